@@ -1,5 +1,6 @@
 #include "gui/WindowPrompts.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace quorfw {
@@ -13,9 +14,22 @@ QString Caption(QWidget* parent)
 
 }  // namespace
 
-void MessageBoxPrompts::Message(QWidget* parent, std::uint32_t, const std::string& text)
+void MessageBoxPrompts::Message(QWidget* parent, std::uint32_t, const std::string& text, MessageLook look)
 {
-    QMessageBox::information(parent, Caption(parent), QString::fromStdString(text));
+    const QString message = QString::fromStdString(text);
+    switch (look) {
+    case MessageLook::Information:
+        QMessageBox::information(parent, Caption(parent), message);
+        return;
+    case MessageLook::Error:
+        QMessageBox::critical(parent, Caption(parent), message);
+        return;
+    case MessageLook::Plain: {
+        QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, parent);
+        box.exec();
+        return;
+    }
+    }
 }
 
 bool MessageBoxPrompts::AskYesNo(QWidget* parent, std::uint32_t, const std::string& text)
@@ -28,6 +42,33 @@ bool MessageBoxPrompts::AskOkCancel(QWidget* parent, std::uint32_t, const std::s
 {
     return QMessageBox::question(parent, Caption(parent), QString::fromStdString(text),
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+namespace {
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
+{
+    QFileDialog dialog(parent, QString::fromStdString(request.title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    dialog.setNameFilter(QString::fromStdString(request.nameFilters));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> MessageBoxPrompts::ChooseSaveFile(QWidget* parent, const FileDialogRequest& request)
+{
+    return RunFileDialog(parent, request, true);
+}
+
+std::optional<std::string> MessageBoxPrompts::ChooseOpenFile(QWidget* parent, const FileDialogRequest& request)
+{
+    return RunFileDialog(parent, request, false);
 }
 
 }  // namespace quorfw

@@ -1,30 +1,51 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QWidget;
 
 namespace quorfw {
 
-// The message boxes of the main window. A seam so that window tests answer them without a
-// modal loop; the program uses MessageBoxPrompts.
+// How a message box looks: the window's caption with the information or the error icon, or
+// a plain box without caption and icon.
+enum class MessageLook { Information, Error, Plain };
+
+// What a file dialog asks for: its title, the extension added to a name typed without one,
+// and the name filters in Qt's form ("bin Files (*.bin);;All Files (*.*)").
+struct FileDialogRequest {
+    std::string title;
+    std::string defaultSuffix;
+    std::string nameFilters;
+};
+
+// The message boxes and file dialogs of the main window and its dialogs. A seam so that
+// window tests answer them without a modal loop; the program uses MessageBoxPrompts.
 class WindowPrompts {
 public:
     virtual ~WindowPrompts() = default;
 
-    virtual void Message(QWidget* parent, std::uint32_t stringId, const std::string& text) = 0;
+    virtual void Message(QWidget* parent, std::uint32_t stringId, const std::string& text,
+                         MessageLook look = MessageLook::Information) = 0;
     // Yes / No; true for Yes.
     [[nodiscard]] virtual bool AskYesNo(QWidget* parent, std::uint32_t stringId, const std::string& text) = 0;
     // OK / Cancel; true for OK.
     [[nodiscard]] virtual bool AskOkCancel(QWidget* parent, std::uint32_t stringId, const std::string& text) = 0;
+    // The file to write (the dialog asks before it overwrites one) or to read; nullopt when
+    // the user cancels.
+    [[nodiscard]] virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<std::string> ChooseOpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 class MessageBoxPrompts final : public WindowPrompts {
 public:
-    void Message(QWidget* parent, std::uint32_t stringId, const std::string& text) override;
+    void Message(QWidget* parent, std::uint32_t stringId, const std::string& text,
+                 MessageLook look = MessageLook::Information) override;
     [[nodiscard]] bool AskYesNo(QWidget* parent, std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] bool AskOkCancel(QWidget* parent, std::uint32_t stringId, const std::string& text) override;
+    [[nodiscard]] std::optional<std::string> ChooseSaveFile(QWidget* parent, const FileDialogRequest& request) override;
+    [[nodiscard]] std::optional<std::string> ChooseOpenFile(QWidget* parent, const FileDialogRequest& request) override;
 };
 
 }  // namespace quorfw

@@ -33,10 +33,20 @@ class ScriptedPrompts final : public WindowPrompts {
 public:
     std::vector<std::uint32_t> messages;
     std::vector<std::uint32_t> questions;
+    std::vector<std::string> messageTexts;
+    std::vector<MessageLook> messageLooks;
     std::deque<bool> yesNoAnswers;  // empty: No
     bool okCancelAnswer = true;
+    // The files the file dialogs answer, in turn; empty: cancelled. What they were asked.
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<FileDialogRequest> fileRequests;
 
-    void Message(QWidget*, std::uint32_t id, const std::string&) override { messages.push_back(id); }
+    void Message(QWidget*, std::uint32_t id, const std::string& text, MessageLook look) override
+    {
+        messages.push_back(id);
+        messageTexts.push_back(text);
+        messageLooks.push_back(look);
+    }
     bool AskYesNo(QWidget*, std::uint32_t id, const std::string&) override
     {
         questions.push_back(id);
@@ -51,6 +61,24 @@ public:
     {
         questions.push_back(id);
         return okCancelAnswer;
+    }
+    std::optional<std::string> ChooseSaveFile(QWidget*, const FileDialogRequest& request) override
+    {
+        return AnswerFile(request);
+    }
+    std::optional<std::string> ChooseOpenFile(QWidget*, const FileDialogRequest& request) override
+    {
+        return AnswerFile(request);
+    }
+    std::optional<std::string> AnswerFile(const FileDialogRequest& request)
+    {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
     }
 
     [[nodiscard]] bool Shown(std::uint32_t id) const
