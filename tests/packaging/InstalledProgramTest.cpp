@@ -113,6 +113,11 @@ TEST_F(InstalledProgramTest, RunsFromTheInstalledPlaces)
     for (const char* program : {"quorfwupdate", "quorfw-sim", "qup-pack"})
         EXPECT_TRUE(std::filesystem::is_regular_file(bin / program)) << program;
     EXPECT_FALSE(std::filesystem::exists(bin / "lang")) << "nothing to find beside the installed program";
+    // Every installed program has its manual page.
+    for (const auto& entry : std::filesystem::directory_iterator(bin)) {
+        const std::string page = entry.path().filename().string() + ".1.gz";
+        EXPECT_TRUE(std::filesystem::is_regular_file(Prefix() / "share/man/man1" / page)) << page;
+    }
     EXPECT_EQ(LanguageFolder(bin), Prefix() / "share/quorfwupdate/lang");
     EXPECT_EQ(HelpFilePath(bin, SelectUiLanguage("de_DE.UTF-8")), Prefix() / "share/quorfwupdate/quorFWupdateDE.html");
     EXPECT_TRUE(std::filesystem::is_regular_file(HelpFilePath(bin, SelectUiLanguage("de_DE.UTF-8"))));

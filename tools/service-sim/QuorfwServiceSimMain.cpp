@@ -60,6 +60,16 @@ int PackProgram(const std::vector<std::string>& args)
     return 0;
 }
 
+// A count of milliseconds or seconds: digits only, at most a day's worth of milliseconds.
+bool ParseCount(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoi(text);
+    return value <= 86400000;
+}
+
 bool SetFault(quorfw::ServiceFaults& faults, const std::string& name)
 {
     if (name == "status-500") faults.status500 = true;
@@ -98,10 +108,8 @@ int main(int argc, char** argv)
         } else if (option == "--fault" && SetFault(faults, value)) {
         } else if (option == "--refuse-report") {
             faults.refuseReportsContaining.push_back(value);
-        } else if (option == "--slow-ms") {
-            faults.slowMs = std::stoi(value);
-        } else if (option == "--seconds") {
-            seconds = std::stoi(value);
+        } else if (option == "--slow-ms" && ParseCount(value, faults.slowMs)) {
+        } else if (option == "--seconds" && ParseCount(value, seconds)) {
         } else {
             std::cerr << kUsage;
             return 2;
