@@ -30,13 +30,30 @@ CDlgStatusBar::CDlgStatusBar(QWidget* parent) : QStatusBar(parent)
 
 void CDlgStatusBar::SetPaneText(int pane, const QString& text)
 {
-    if (pane == 0 || pane == 1)
-        panes_[pane]->setText(text);
+    if (pane == 0) {
+        pane0Text_ = text;
+        ShowPane0();
+    } else if (pane == 1) {
+        panes_[1]->setText(text);
+    }
 }
 
 QString CDlgStatusBar::PaneText(int pane) const
 {
-    return pane == 0 || pane == 1 ? panes_[pane]->text() : QString();
+    if (pane == 0)
+        return pane0Text_;
+    return pane == 1 ? panes_[1]->text() : QString();
+}
+
+void CDlgStatusBar::ShowFlyBy(const QString& text)
+{
+    flyBy_ = text;
+    ShowPane0();
+}
+
+void CDlgStatusBar::ShowPane0()
+{
+    panes_[0]->setText(flyBy_.isEmpty() ? pane0Text_ : flyBy_);
 }
 
 void CDlgStatusBar::SetStepCounter(int done, int total)

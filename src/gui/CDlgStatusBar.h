@@ -22,8 +22,16 @@ public:
     // Both panes empty.
     void ClearPanes();
 
+    // A fly-by text (the tool tip of the toolbar button under the mouse) shows in pane 0 over
+    // its own text until an empty one takes it away; pane 0 keeps its text meanwhile.
+    void ShowFlyBy(const QString& text);
+
 private:
+    void ShowPane0();
+
     QLabel* panes_[2];
+    QString pane0Text_;
+    QString flyBy_;
 };
 
 }  // namespace quorfw

@@ -21,6 +21,8 @@ CDlgToolBar::CDlgToolBar(QWidget* parent) : CToolBar24(parent)
         QAction* action = addAction(UiText(entry.textId));
         action->setObjectName(ControlName(entry.command));
         action->setToolTip(UiText(entry.toolTipId));
+        // The same text as the fly-by text in the status bar while the mouse rests on the button.
+        action->setStatusTip(UiText(entry.toolTipId));
         if (QWidget* button = widgetForAction(action))
             button->setObjectName(ControlName(entry.command));
         const std::uint32_t command = entry.command;

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QStatusTipEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -535,6 +536,16 @@ void CModuleUpdate2Dlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool CModuleUpdate2Dlg::event(QEvent* event)
+{
+    // A toolbar button under the mouse sends its status tip up to the window: the fly-by text.
+    if (event->type() == QEvent::StatusTip) {
+        statusBar_->ShowFlyBy(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void CModuleUpdate2Dlg::OnOptionsTimer()

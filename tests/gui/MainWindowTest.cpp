@@ -285,6 +285,28 @@ private slots:
         QVERIFY(Enabled(dlg, kCommandUpdate));
     }
 
+    void toolbarButtonUnderTheMouseShowsItsFlyByText()
+    {
+        WindowBench bench("flyby");
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        auto* pane0 = dlg.findChild<QLabel*>("pane0");
+        QVERIFY(pane0 != nullptr);
+        dlg.OnSetStatusText("Scanning the bus");
+
+        // The button, not the action: entering it is what the mouse does.
+        auto* button = dlg.findChild<QToolBar*>("59392")->findChild<QWidget*>("32781");
+        QVERIFY(button != nullptr);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(button, &enter);
+        QCOMPARE(pane0->text(), Text(kToolbarCommands[7].toolTipId));
+        // A step reported meanwhile is kept and shows once the mouse has left.
+        dlg.OnSetStatusText("Reading the users");
+        QCOMPARE(pane0->text(), Text(kToolbarCommands[7].toolTipId));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        QCOMPARE(pane0->text(), QStringLiteral("Reading the users"));
+    }
+
     void withoutADisplayItPointsToTheCommandLine()
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
