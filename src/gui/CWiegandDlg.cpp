@@ -174,10 +174,8 @@ void CWiegandDlg::BuildControls()
 void CWiegandDlg::SetSettings(const WiegandSettings& settings)
 {
     form_ = WiegandForm(settings);
-    showing_ = true;
     serial_->setText(ToQString(settings.serialNumber));
     version_->setText(ToQString(settings.unitVersionText));
-    showing_ = false;
     ShowForm();
 }
 

@@ -21,6 +21,7 @@
 #include "dialogs/WiegandSettings.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "sim/FaultRule.h"
 #include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
 
@@ -565,6 +566,35 @@ private slots:
         QCOMPARE(Control(dlg, 1008)->text(), QStringLiteral("93245500001234"));
         QCOMPARE(Control(dlg, 1009)->text(), QStringLiteral("6.5.0.0"));
         QCOMPARE(installation->Firmware().Installs(kScannerAddress), std::uint32_t{1});
+    }
+
+    void deviceFirmwareNotProgrammedIsShownAsAnError()
+    {
+        WindowBench bench("device-silent");
+        const Served served = Serve(bench, "installation-scanner.json");
+        QVERIFY(bench.AddPackage("device-firmware.qup", ReadDataFile("device-firmware.qupm")));
+        CModuleUpdate2Dlg& dlg = OpenScanned(bench);
+        // The installation falls silent after the scan.
+        FaultRule silence;
+        silence.type = FaultType::Silence;
+        silence.fromMs = served.NowUs(bench) / 1000;
+        silence.untilMs = silence.fromMs + 3'600'000;
+        served.installation->Faults().Add(silence);
+
+        WhenShown(dlg.DeviceFirmwareDialog(), [&] {
+            auto* list = Control<QTreeWidget>(dlg.DeviceFirmwareDialog(), 1104);
+            list->setCurrentItem(list->topLevelItem(0));
+            Click(dlg.DeviceFirmwareDialog(), 1);
+        });
+        dlg.CommandAction(kCommandDeviceFirmware)->trigger();
+        QCOMPARE(WaitForEnd(dlg), std::optional<bool>(false));
+
+        const std::string outcome = LoadUiString(kTextNothingSentNoUnit);
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNothingSentNoUnit});
+        QVERIFY(bench.prompts.messageLooks.front() == MessageLook::Error);
+        QCOMPARE(StatusPane0(dlg), QString::fromStdString(outcome));
+        QCOMPARE(Occurrences(bench.ReadFile("UpdateLog.txt"), outcome + "\n"), std::size_t{1});
+        QVERIFY(served.installation->Firmware().Receiver(kScannerAddress)->Count().starts == 0);
     }
 };
 
