@@ -185,4 +185,12 @@ std::optional<WiegandFieldRef> WiegandForm::Accept()
     return std::nullopt;
 }
 
+WiegandFieldRef WiegandForm::EditToCorrect(const WiegandFieldRef& failed) const
+{
+    if (failed.field == WiegandField::FacilityCode && perScanner_) {
+        return {WiegandField::FacilityCodeLength};
+    }
+    return failed;
+}
+
 }  // namespace quorfw

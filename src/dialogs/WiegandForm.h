@@ -76,6 +76,10 @@ public:
     // its facility code at most 256). The first failing edit, or nothing when all passed:
     // Settings() then holds the values read. On a failure the settings are unchanged.
     [[nodiscard]] std::optional<WiegandFieldRef> Accept();
+    // The edit a refused OK puts the user on: the one that failed, except that in
+    // per-scanner mode the one facility code (0, its edit disabled and empty) can only
+    // fail through its length, so that length's edit is the one to correct.
+    [[nodiscard]] WiegandFieldRef EditToCorrect(const WiegandFieldRef& failed) const;
 
     [[nodiscard]] const WiegandSettings& Settings() const { return settings_; }
 

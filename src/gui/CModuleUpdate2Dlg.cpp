@@ -32,11 +32,16 @@
 #include "app/UpdateLog.h"
 #include "bus/Transport.h"
 #include "common/Clock.h"
+#include "dialogs/DeviceFirmwareCommand.h"
+#include "dialogs/WiegandCommand.h"
+#include "dialogs/WiegandSettings.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
 #include "gui/CShowInfoDlg.h"
+#include "gui/CUpdDeviceDlg.h"
 #include "gui/CUpdateListDlg.h"
+#include "gui/CWiegandDlg.h"
 #include "gui/GuiText.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
@@ -274,6 +279,7 @@ void CModuleUpdate2Dlg::BuildControls()
     outer->addWidget(statusBar_);
 
     progressTimer_ = new QTimer(this);
+    progressTimer_->setObjectName(QStringLiteral("timer1"));
     progressTimer_->setInterval(kProgressPeriod);
     connect(progressTimer_, &QTimer::timeout, this, &CModuleUpdate2Dlg::ShowSessionProgress);
     optionsTimer_ = new QTimer(this);
@@ -288,6 +294,10 @@ void CModuleUpdate2Dlg::BuildControls()
     handlers_[kCommandVersions] = [this] { OnVersions(); };
     handlers_[kCommandHelp] = [this] { OnHelp(); };
     handlers_[kCommandAbout] = [this] { OnAbout(); };
+    wiegandDlg_ = new CWiegandDlg(context_.prompts, this);
+    deviceDlg_ = new CUpdDeviceDlg(this);
+    handlers_[kCommandWiegand] = [this] { OnWiegand(); };
+    handlers_[kCommandDeviceFirmware] = [this] { OnDeviceFirmware(); };
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
@@ -600,6 +610,38 @@ void CModuleUpdate2Dlg::OnAbout()
     (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
 }
 
+void CModuleUpdate2Dlg::OnWiegand()
+{
+    if (running_) {
+        return;
+    }
+    // The settings as the last scan read them; Cancel leaves the displayed unit as it is.
+    wiegandDlg_->SetSettings(WiegandSettingsFromUnit(model_->displayed));
+    if (wiegandDlg_->exec() != QDialog::Accepted || !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
+        return;
+    }
+    outcomeInBox_ = false;
+    // The display is not reset and the selectors stay as they are: this worker does not
+    // give them back, and picks wait while it runs anyway.
+    running_ = StartWiegand(*model_, *host_, wiegandDlg_->Settings()) == MainModel::StartResult::Started;
+    RefreshCommands();
+}
+
+void CModuleUpdate2Dlg::OnDeviceFirmware()
+{
+    if (running_) {
+        return;
+    }
+    deviceDlg_->SetPackages(model_->packages);
+    if (deviceDlg_->exec() != QDialog::Accepted || deviceDlg_->ChosenPackage() == nullptr ||
+        !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
+        return;
+    }
+    outcomeInBox_ = true;
+    running_ = StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()) == MainModel::StartResult::Started;
+    RefreshCommands();
+}
+
 void CModuleUpdate2Dlg::ReloadPackages()
 {
     if (running_ || model_->Busy()) {
@@ -768,6 +810,17 @@ void CModuleUpdate2Dlg::OnShowMessage(std::uint32_t stringId, const std::string&
 bool CModuleUpdate2Dlg::OnConfirm(std::uint32_t stringId, const std::string& text)
 {
     return !closing_ && context_.prompts.AskOkCancel(this, stringId, text);
+}
+
+void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::string& text, int code)
+{
+    // The workers log their steps but not how they ended: that entry is the window's.
+    const std::string line = QString::fromStdString(text).trimmed().toStdString();
+    SetPaneText(0, QString::fromStdString(line));
+    (void)UpdateLog(model_->packageFolder, context_.clock).AppendUpdateLog(line + "\n");
+    if (outcomeInBox_ && !closing_) {
+        context_.prompts.Message(this, stringId, line, code == 0 ? MessageLook::Information : MessageLook::Error);
+    }
 }
 
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)

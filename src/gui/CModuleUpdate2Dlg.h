@@ -31,7 +31,9 @@ namespace quorfw {
 class CDlgStatusBar;
 class CDlgToolBar;
 class CShowInfoDlg;
+class CUpdDeviceDlg;
 class CUpdateListDlg;
+class CWiegandDlg;
 class Clock;
 class SettingsStore;
 class Transport;
@@ -81,6 +83,8 @@ public:
     void SetCommandHandler(std::uint32_t command, std::function<void()> handler);
     [[nodiscard]] CUpdateListDlg& VersionsDialog() { return *versionsDlg_; }
     [[nodiscard]] CShowInfoDlg& InfoDialog() { return *infoDlg_; }
+    [[nodiscard]] CWiegandDlg& WiegandDialog() { return *wiegandDlg_; }
+    [[nodiscard]] CUpdDeviceDlg& DeviceFirmwareDialog() { return *deviceDlg_; }
 
     // The command's enabling rule holds and the window can carry it out.
     [[nodiscard]] bool CommandAvailable(std::uint32_t command) const;
@@ -108,6 +112,7 @@ public:
     void OnSetStatusText(const std::string& text);
     void OnShowMessage(std::uint32_t stringId, const std::string& text);
     [[nodiscard]] bool OnConfirm(std::uint32_t stringId, const std::string& text);
+    void OnReportOutcome(std::uint32_t stringId, const std::string& text, int code);
     void OnOperationEnded(bool succeeded);
 
 signals:
@@ -146,6 +151,8 @@ private:
     void OnVersions();
     void OnHelp();
     void OnAbout();
+    void OnWiegand();
+    void OnDeviceFirmware();
 
     // Waits for a worker that has been told to stop or is ending, serving its calls
     // meanwhile (user input stays queued); true when it has ended.
@@ -169,6 +176,8 @@ private:
     CDlgStatusBar* statusBar_ = nullptr;
     CUpdateListDlg* versionsDlg_ = nullptr;
     CShowInfoDlg* infoDlg_ = nullptr;
+    CWiegandDlg* wiegandDlg_ = nullptr;
+    CUpdDeviceDlg* deviceDlg_ = nullptr;
     QComboBox* converterSelector_ = nullptr;
     QComboBox* packageSelector_ = nullptr;
     QPushButton* infoButton_ = nullptr;
@@ -183,6 +192,8 @@ private:
     bool waitCursor_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    // The running operation's outcome is also shown in a message box (device firmware).
+    bool outcomeInBox_ = false;
 };
 
 }  // namespace quorfw

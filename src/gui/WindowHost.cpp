@@ -123,6 +123,11 @@ void WindowHost::Logged(std::uint32_t, const std::string&)
     // The update log file holds the entries; the window shows them nowhere else.
 }
 
+void WindowHost::ReportOutcome(std::uint32_t stringId, const std::string& text, int code)
+{
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnReportOutcome(stringId, text, code); });
+}
+
 void WindowHost::OperationEnded(bool succeeded)
 {
     OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnOperationEnded(succeeded); });

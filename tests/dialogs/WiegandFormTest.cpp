@@ -4,6 +4,7 @@
 #include <ostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dialogs/WiegandForm.h"
 
@@ -192,6 +193,30 @@ TEST(WiegandForm, TheModeDecidesWhichEditsShowValues)
         EXPECT_EQ(form.Settings().scannerSerial[i], "");
         EXPECT_EQ(form.Settings().scannerFacilityCode[i], 0);
     }
+}
+
+TEST(WiegandForm, ARefusedOkPutsTheUserOnAnEditThatCanBeCorrected)
+{
+    // Facility code length 32 leaves no room for any code; the edit to correct depends on
+    // the mode: the one facility code in single-code mode, in per-scanner mode (where that
+    // edit is disabled and empty) its length.
+    const std::pair<WiegandSettings, WiegandFieldRef> cases[] = {
+        {SingleCode(), WiegandFieldRef{Field::FacilityCode}},
+        {PerScanner(), WiegandFieldRef{Field::FacilityCodeLength}},
+    };
+    for (const auto& [start, expected] : cases) {
+        WiegandForm form(start);
+        form.edits.facilityCodeLength = "32";
+        const auto failed = form.Accept();
+        ASSERT_EQ(failed, WiegandFieldRef{Field::FacilityCode});
+        EXPECT_EQ(form.EditToCorrect(*failed), expected);
+    }
+    // Every other failure is corrected where it failed.
+    WiegandForm form(PerScanner());
+    form.edits.scannerSerial[1] = "1";
+    const auto failed = form.Accept();
+    ASSERT_EQ(failed, (WiegandFieldRef{Field::ScannerSerial, 1}));
+    EXPECT_EQ(form.EditToCorrect(*failed), (WiegandFieldRef{Field::ScannerSerial, 1}));
 }
 
 }  // namespace

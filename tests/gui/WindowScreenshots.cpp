@@ -1,6 +1,7 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
 // installation, while it is being updated and after; the about splash, the version list and
-// the package information window. Usage: quorfw-window-screenshots DIR
+// the package information window; the Wiegand settings and the device firmware selection.
+// Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +14,8 @@
 #include "gui/CShowInfoDlg.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/CUpdateListDlg.h"
+#include "gui/CUpdDeviceDlg.h"
+#include "gui/CWiegandDlg.h"
 #include "tests/gui/WindowFixture.h"
 
 using namespace quorfw;
@@ -108,5 +111,30 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     ok = Save(info, dir + "/package-information.png") && ok;
     info.hide();
+
+    // The Wiegand settings of a unit with two finger scanners, and the device firmware
+    // selection over the packages above.
+    WiegandSettings wiegand;
+    wiegand.serialNumber = "10090100004321";
+    wiegand.unitVersionText = "2.6.0.3";
+    wiegand.facilityCodeLength = 8;
+    wiegand.userIdLength = 16;
+    wiegand.scannerSerial[0] = "93245500001111";
+    wiegand.scannerFacilityCode[0] = 17;
+    wiegand.scannerSerial[1] = "93245500002222";
+    wiegand.scannerFacilityCode[1] = 18;
+    wiegand.RecomputeTotalBits();
+    CWiegandDlg& wiegandDlg = dlg.WiegandDialog();
+    wiegandDlg.SetSettings(wiegand);
+    wiegandDlg.show();
+    QCoreApplication::processEvents();
+    ok = Save(wiegandDlg, dir + "/wiegand.png") && ok;
+    wiegandDlg.hide();
+    CUpdDeviceDlg& device = dlg.DeviceFirmwareDialog();
+    device.SetPackages(dlg.model().packages);
+    device.show();
+    QCoreApplication::processEvents();
+    ok = Save(device, dir + "/device-firmware.png") && ok;
+    device.hide();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,127 @@
+#include "gui/CUpdDeviceDlg.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/UiStringIds.h"
+#include "dialogs/DeviceFirmwareList.h"
+#include "gui/GuiText.h"
+
+namespace quorfw {
+
+namespace {
+
+constexpr int kListId = 1104;
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+constexpr std::uint32_t kTextCancel = 2102;
+
+struct Column {
+    std::uint32_t headerId;
+    int widthPx;
+};
+constexpr std::array<Column, 3> kColumns{{
+    {kTextColumnTitle, 160},
+    {kTextColumnName, 80},
+    {kTextColumnSection3, 80},
+}};
+
+// Each row carries the index of its package in the dialog's list.
+constexpr int kPackageIndexRole = Qt::UserRole;
+
+}  // namespace
+
+CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("186"));
+    setWindowTitle(UiText(kTextDeviceFirmwareCommand));
+    setModal(true);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(ControlName(kListId));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setColumnCount(static_cast<int>(kColumns.size()));
+    QStringList headers;
+    for (const Column& column : kColumns)
+        headers << UiText(column.headerId);
+    list_->setHeaderLabels(headers);
+    list_->header()->setStretchLastSection(false);
+    // The given widths, or wider where a translated header would not fit.
+    int totalWidth = 0;
+    for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
+        const int headerWidth = list_->header()->fontMetrics().horizontalAdvance(headers[i]) + 16;
+        const int width = std::max(kColumns[static_cast<std::size_t>(i)].widthPx, headerWidth);
+        list_->setColumnWidth(i, width);
+        totalWidth += width;
+    }
+    list_->setMinimumSize(totalWidth + 2 * list_->frameWidth() + 4, 180);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(UiText(kTextWiegandOk), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(ControlName(kOkId));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(UiText(kTextCancel), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(kCancelId));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CUpdDeviceDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CUpdDeviceDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_, 1);
+    layout->addWidget(buttons);
+}
+
+void CUpdDeviceDlg::SetPackages(std::vector<UpdateFile> packages)
+{
+    packages_ = std::move(packages);
+    chosen_.reset();
+    list_->clear();
+}
+
+const UpdateFile* CUpdDeviceDlg::ChosenPackage() const
+{
+    return chosen_ && *chosen_ < packages_.size() ? &packages_[*chosen_] : nullptr;
+}
+
+void CUpdDeviceDlg::showEvent(QShowEvent* event)
+{
+    // A showing lists the packages afresh; the window system showing it again does not.
+    if (!event->spontaneous())
+        FillList();
+    QDialog::showEvent(event);
+}
+
+void CUpdDeviceDlg::FillList()
+{
+    chosen_.reset();
+    list_->clear();
+    for (const DeviceFirmwareRow& row : DeviceFirmwareList(packages_)) {
+        auto* item = new QTreeWidgetItem(QStringList{ToQString(row.title), ToQString(row.name), ToQString(row.version)});
+        item->setData(0, kPackageIndexRole, static_cast<qulonglong>(row.packageIndex));
+        list_->addTopLevelItem(item);
+    }
+}
+
+void CUpdDeviceDlg::accept()
+{
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    // Without a selected row there is nothing to program: the dialog stays open.
+    if (selected.isEmpty()) {
+        return;
+    }
+    chosen_ = static_cast<std::size_t>(selected.front()->data(0, kPackageIndexRole).toULongLong());
+    QDialog::accept();
+}
+
+}  // namespace quorfw
