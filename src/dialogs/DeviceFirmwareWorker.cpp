@@ -8,6 +8,7 @@
 #include "app/UiStringIds.h"
 #include "bus/BusSession.h"
 #include "bus/DeviceTypes.h"
+#include "dialogs/OperationOutcome.h"
 #include "bus/ModuleIdentity.h"
 #include "dialogs/DisplayedUnitConnection.h"
 #include "packages/PackageSections.h"
@@ -121,16 +122,19 @@ void DeviceFirmwareWorker(MainModel& model, UpdateHost& host, BusSession& sessio
     }
     switch (code) {
     case kProgramOk:
-        host.ReportOutcome(kTextDeviceFirmwareProgrammed, FormatUiString(kTextDeviceFirmwareProgrammed, version), code);
+        ReportOperationOutcome(model, host, kTextDeviceFirmwareProgrammed,
+                               FormatUiString(kTextDeviceFirmwareProgrammed, version), code);
         break;
     case kDeviceFirmwareNotConnected:
-        host.ReportOutcome(kTextNothingSentNoUnit, LoadUiString(kTextNothingSentNoUnit), code);
+        ReportOperationOutcome(model, host, kTextNothingSentNoUnit, LoadUiString(kTextNothingSentNoUnit), code);
         break;
     case kDeviceFirmwareNoScanner:
-        host.ReportOutcome(kTextDeviceFirmwareNoScanner, LoadUiString(kTextDeviceFirmwareNoScanner), code);
+        ReportOperationOutcome(model, host, kTextDeviceFirmwareNoScanner, LoadUiString(kTextDeviceFirmwareNoScanner),
+                               code);
         break;
     default:
-        host.ReportOutcome(kTextDeviceFirmwareFailed, FormatUiString(kTextDeviceFirmwareFailed, code), code);
+        ReportOperationOutcome(model, host, kTextDeviceFirmwareFailed, FormatUiString(kTextDeviceFirmwareFailed, code),
+                               code);
         break;
     }
     host.SetProgress(0);

@@ -8,6 +8,7 @@
 #include "bus/BusSession.h"
 #include "bus/UnitConfiguration.h"
 #include "dialogs/DisplayedUnitConnection.h"
+#include "dialogs/OperationOutcome.h"
 
 namespace quorfw {
 
@@ -39,7 +40,7 @@ void WiegandWorker(MainModel& model, UpdateHost& host, BusSession& session)
         }
     }
     const std::uint32_t text = OutcomeText(code);
-    host.ReportOutcome(text, LoadUiString(text), code);
+    ReportOperationOutcome(model, host, text, LoadUiString(text), code);
     host.SetProgress(0);
     model.lastOperationSucceeded = code == kWiegandWritten;
     model.EndOperation();  // closes the converter; the session is gone from here on

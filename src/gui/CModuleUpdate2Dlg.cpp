@@ -814,10 +814,9 @@ bool CModuleUpdate2Dlg::OnConfirm(std::uint32_t stringId, const std::string& tex
 
 void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::string& text, int code)
 {
-    // The workers log their steps but not how they ended: that entry is the window's.
+    // The worker has already appended it to the update log.
     const std::string line = QString::fromStdString(text).trimmed().toStdString();
     SetPaneText(0, QString::fromStdString(line));
-    (void)UpdateLog(model_->packageFolder, context_.clock).AppendUpdateLog(line + "\n");
     if (outcomeInBox_ && !closing_) {
         context_.prompts.Message(this, stringId, line, code == 0 ? MessageLook::Information : MessageLook::Error);
     }

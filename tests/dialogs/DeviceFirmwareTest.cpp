@@ -94,6 +94,7 @@ TEST_F(DeviceFirmwareTest, TheScannerReceivesTheDeviceContainerAndComesBackWithT
     ASSERT_EQ(StartDeviceFirmware(*model, host, package), MainModel::StartResult::Started);
     model->WaitForOperation();
     EXPECT_EQ(host.outcomes, (std::vector<std::pair<std::uint32_t, int>>{{kTextDeviceFirmwareProgrammed, 0}}));
+    EXPECT_TRUE(host.Logged(kTextDeviceFirmwareProgrammed));
     EXPECT_TRUE(host.endedWithSuccess);
     EXPECT_EQ(host.timerStarts, 1);  // the progress timer ran around the transfer
     EXPECT_EQ(host.timerStops, stopsBefore + 1);

@@ -130,6 +130,8 @@ TEST_F(WiegandWorkerTest, AnInstallationThatDoesNotAnswerIsSentNothingAndTheHost
     EXPECT_EQ(host.outcomes,
               (std::vector<std::pair<std::uint32_t, int>>{{kTextNothingSentNoUnit, kWiegandNotConnected}}));
     EXPECT_TRUE(host.Logged(kTextScanFoundNothing));
+    // The outcome is in the update log after the steps, for every front end.
+    EXPECT_TRUE(host.Logged(kTextNothingSentNoUnit));
 }
 
 }  // namespace
