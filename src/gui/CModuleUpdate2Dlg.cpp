@@ -34,6 +34,7 @@
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
+#include "gui/COptionDlg.h"
 #include "gui/CShowInfoDlg.h"
 #include "gui/CUpdateListDlg.h"
 #include "gui/GuiText.h"
@@ -287,6 +288,10 @@ void CModuleUpdate2Dlg::BuildControls()
     handlers_[kCommandVersions] = [this] { OnVersions(); };
     handlers_[kCommandHelp] = [this] { OnHelp(); };
     handlers_[kCommandAbout] = [this] { OnAbout(); };
+    optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
+    // Closed with OK: a run has ended and new packages may be in the folder.
+    connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
+    handlers_[kCommandOptions] = [this] { OnOptions(); };
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
@@ -497,6 +502,8 @@ void CModuleUpdate2Dlg::StopWorker()
         }
     }
     progressTimer_->stop();
+    // A download left going by the options dialog's Cancel is stopped too, not waited for.
+    (void)optionsDlg_->StopRun();
 }
 
 void CModuleUpdate2Dlg::LogProgramClosed()
@@ -587,6 +594,13 @@ void CModuleUpdate2Dlg::OnAbout()
 {
     const UiTexts* texts = ProcessUiTexts();
     (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
+}
+
+void CModuleUpdate2Dlg::OnOptions()
+{
+    optionsDlg_->SetPackageFolder(model_->packageFolder);
+    // Window-modal and not nested: the window's timers and a test's checks go on meanwhile.
+    optionsDlg_->open();
 }
 
 void CModuleUpdate2Dlg::ReloadPackages()

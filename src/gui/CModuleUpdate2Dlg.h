@@ -30,6 +30,7 @@ namespace quorfw {
 
 class CDlgStatusBar;
 class CDlgToolBar;
+class COptionDlg;
 class CShowInfoDlg;
 class CUpdateListDlg;
 class Clock;
@@ -50,6 +51,8 @@ struct WindowContext {
     std::filesystem::path baudRateFile;
     // Opens the help file with the desktop's viewer.
     UrlOpener openUrl;
+    // Where a program update from the update service is installed: the program's own folder.
+    std::filesystem::path programFolder{};
 };
 
 // The main window: converter and package selectors, the installation grid, progress bar,
@@ -81,6 +84,7 @@ public:
     void SetCommandHandler(std::uint32_t command, std::function<void()> handler);
     [[nodiscard]] CUpdateListDlg& VersionsDialog() { return *versionsDlg_; }
     [[nodiscard]] CShowInfoDlg& InfoDialog() { return *infoDlg_; }
+    [[nodiscard]] COptionDlg& OptionsDialog() { return *optionsDlg_; }
 
     // The command's enabling rule holds and the window can carry it out.
     [[nodiscard]] bool CommandAvailable(std::uint32_t command) const;
@@ -145,6 +149,7 @@ private:
     void OnVersions();
     void OnHelp();
     void OnAbout();
+    void OnOptions();
 
     // Waits for a worker that has been told to stop or is ending, serving its calls
     // meanwhile (user input stays queued); true when it has ended.
@@ -168,6 +173,8 @@ private:
     CDlgStatusBar* statusBar_ = nullptr;
     CUpdateListDlg* versionsDlg_ = nullptr;
     CShowInfoDlg* infoDlg_ = nullptr;
+    // Kept for the window's life: a download left going by its Cancel runs on in it.
+    COptionDlg* optionsDlg_ = nullptr;
     QComboBox* converterSelector_ = nullptr;
     QComboBox* packageSelector_ = nullptr;
     QPushButton* infoButton_ = nullptr;

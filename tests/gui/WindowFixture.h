@@ -127,6 +127,7 @@ public:
     {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(programFolder());
         (void)settings.WriteString(kSettingPath, folder_.string() + "/");
         (void)settings.WriteInt(kSettingShowDownload, 0);
         (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
@@ -161,7 +162,8 @@ public:
                                                                 [this](const QUrl& url) {
                                                                     openedUrls.push_back(url);
                                                                     return true;
-                                                                }});
+                                                                },
+                                                                programFolder()});
         dlg->show();
         return *dlg;
     }
@@ -172,6 +174,8 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+    // Where a program update from the update service is installed: beside the packages.
+    [[nodiscard]] std::filesystem::path programFolder() const { return folder_ / "program"; }
 
     VirtualClock clock;
     ConverterHub hub;

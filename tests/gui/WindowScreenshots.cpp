@@ -1,9 +1,13 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
-// installation, while it is being updated and after; the about splash, the version list and
-// the package information window. Usage: quorfw-window-screenshots DIR
+// installation, while it is being updated and after; the about splash, the version list,
+// the package information window and the options dialog, idle and during a download.
+// Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -11,9 +15,11 @@
 #include "app/MainCommands.h"
 #include "gui/AboutSplash.h"
 #include "gui/CShowInfoDlg.h"
+#include "gui/COptionDlg.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/CUpdateListDlg.h"
 #include "tests/gui/WindowFixture.h"
+#include "tests/service/ServiceTestSupport.h"
 
 using namespace quorfw;
 using namespace quorfw::test;
@@ -108,5 +114,32 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     ok = Save(info, dir + "/package-information.png") && ok;
     info.hide();
+
+    // The options dialog idle, then during a download held in the middle of a package.
+    LocalService service;
+    service.files.Write("june.qup", std::string(200'000, 'j'));
+    service.simulator.Offer("QBX", "june.qup");
+    (void)bench.settings.WriteString("ServiceHost", "127.0.0.1:" + std::to_string(service.port));
+    dlg.RunCommand(kCommandOptions);
+    COptionDlg& options = dlg.OptionsDialog();
+    QCoreApplication::processEvents();
+    ok = Save(options, dir + "/options.png") && ok;
+    service.simulator.HoldFilesAtHalf(true);
+    options.findChild<QPushButton*>("1")->click();
+    auto* bar = options.findChild<QProgressBar*>("1002");
+    QElapsedTimer waited;
+    waited.start();
+    while (bar->value() != 50 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (bar->value() != 50) {
+        std::fprintf(stderr, "the download could not be caught in the middle\n");
+        ok = false;
+    }
+    ok = Save(options, dir + "/options-downloading.png") && ok;
+    service.simulator.HoldFilesAtHalf(false);
+    while (options.isVisible() && waited.elapsed() < 40000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     return ok ? 0 : 1;
 }
