@@ -75,6 +75,7 @@ private slots:
     void startShowsEveryControlAndTheReminder()
     {
         WindowBench bench("start");
+        bench.settings.Remove(kSettingLastUpdate);
         CModuleUpdate2Dlg& dlg = bench.Open();
 
         const int cells[] = {1008, 1009, 1023, 1021, 1046, 1012, 1013, 1024, 1022, 1047, 1014, 1015, 1025,

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/LocalDateTime.h"
 #include "app/MemorySettingsStore.h"
 #include "app/SettingsStore.h"
 #include "app/UiStrings.h"
@@ -130,6 +131,9 @@ public:
         std::filesystem::create_directories(programFolder());
         (void)settings.WriteString(kSettingPath, folder_.string() + "/");
         (void)settings.WriteInt(kSettingShowDownload, 0);
+        // A recent update check: no reminder, which would set "ShowDownload" again and open
+        // the (window-modal) options dialog half a second after start.
+        (void)settings.WriteString(kSettingLastUpdate, FormatLocalDateTime(clock.WallTime()));
         (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
     }
     ~WindowBench()

@@ -1,6 +1,7 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
 // installation, while it is being updated and after; the about splash, the version list,
-// the package information window and the options dialog, idle and during a download.
+// the package information window and the options dialog: idle, during a download, and
+// opened again while a cancelled download still goes on.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -137,9 +138,16 @@ int main(int argc, char** argv)
         ok = false;
     }
     ok = Save(options, dir + "/options-downloading.png") && ok;
+    // Cancelled and opened again while that run still goes on in the background.
+    options.findChild<QPushButton*>("2")->click();
+    dlg.RunCommand(kCommandOptions);
+    QCoreApplication::processEvents();
+    ok = Save(options, dir + "/options-earlier-run.png") && ok;
     service.simulator.HoldFilesAtHalf(false);
-    while (options.isVisible() && waited.elapsed() < 40000) {
+    QPushButton* start = options.findChild<QPushButton*>("1");
+    while (!start->isEnabled() && waited.elapsed() < 40000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    options.reject();
     return ok ? 0 : 1;
 }
