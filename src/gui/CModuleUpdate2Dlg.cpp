@@ -599,7 +599,7 @@ void CModuleUpdate2Dlg::OnAbout()
 void CModuleUpdate2Dlg::OnOptions()
 {
     optionsDlg_->SetPackageFolder(model_->packageFolder);
-    // Window-modal and not nested: the window's timers and a test's checks go on meanwhile.
+    // Window-modal without a nested event loop: the window's own timers keep running.
     optionsDlg_->open();
 }
 
