@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the desktop window offscreen into PNG files: after a scan of the simulated
 # installation, during and after its update, the about splash, the version list, the
-# package information window, the Wiegand settings and the device firmware selection.
+# package information window, the options dialog (idle, downloading, waiting for an earlier
+# download), the Wiegand settings and the device firmware selection.
 # Usage: scripts/screenshots.sh [DIR]
 # (default build/screenshots/).
 set -euo pipefail

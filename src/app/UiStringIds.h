@@ -99,6 +99,8 @@ inline constexpr std::uint32_t kTextProductLineE = 2159;
 inline constexpr std::uint32_t kTextProductLineH = 2170;
 inline constexpr std::uint32_t kTextProductLineD = 2999;
 inline constexpr std::uint32_t kTextProductLineG = 3000;
+// OK waits: a download left going by Cancel has not ended yet.
+inline constexpr std::uint32_t kTextDownloadStillRunning = 40170;
 // String ids of backup, restore and the access-log export.
 inline constexpr std::uint32_t kTextBackupFailed = 2192;
 inline constexpr std::uint32_t kTextRestoreFailed = 2193;

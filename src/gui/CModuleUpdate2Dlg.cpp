@@ -38,6 +38,7 @@
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
+#include "gui/COptionDlg.h"
 #include "gui/CShowInfoDlg.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CUpdateListDlg.h"
@@ -298,6 +299,10 @@ void CModuleUpdate2Dlg::BuildControls()
     deviceDlg_ = new CUpdDeviceDlg(this);
     handlers_[kCommandWiegand] = [this] { OnWiegand(); };
     handlers_[kCommandDeviceFirmware] = [this] { OnDeviceFirmware(); };
+    optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
+    // Closed with OK: a run has ended and new packages may be in the folder.
+    connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
+    handlers_[kCommandOptions] = [this] { OnOptions(); };
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
@@ -508,6 +513,8 @@ void CModuleUpdate2Dlg::StopWorker()
         }
     }
     progressTimer_->stop();
+    // A download left going by the options dialog's Cancel is stopped too, not waited for.
+    (void)optionsDlg_->StopRun();
 }
 
 void CModuleUpdate2Dlg::LogProgramClosed()
@@ -640,6 +647,13 @@ void CModuleUpdate2Dlg::OnDeviceFirmware()
     outcomeInBox_ = true;
     running_ = StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()) == MainModel::StartResult::Started;
     RefreshCommands();
+}
+
+void CModuleUpdate2Dlg::OnOptions()
+{
+    optionsDlg_->SetPackageFolder(model_->packageFolder);
+    // Window-modal without a nested event loop: the window's own timers keep running.
+    optionsDlg_->open();
 }
 
 void CModuleUpdate2Dlg::ReloadPackages()

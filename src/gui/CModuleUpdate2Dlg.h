@@ -30,6 +30,7 @@ namespace quorfw {
 
 class CDlgStatusBar;
 class CDlgToolBar;
+class COptionDlg;
 class CShowInfoDlg;
 class CUpdDeviceDlg;
 class CUpdateListDlg;
@@ -52,6 +53,8 @@ struct WindowContext {
     std::filesystem::path baudRateFile;
     // Opens the help file with the desktop's viewer.
     UrlOpener openUrl;
+    // Where a program update from the update service is installed: the program's own folder.
+    std::filesystem::path programFolder{};
 };
 
 // The main window: converter and package selectors, the installation grid, progress bar,
@@ -85,6 +88,7 @@ public:
     [[nodiscard]] CShowInfoDlg& InfoDialog() { return *infoDlg_; }
     [[nodiscard]] CWiegandDlg& WiegandDialog() { return *wiegandDlg_; }
     [[nodiscard]] CUpdDeviceDlg& DeviceFirmwareDialog() { return *deviceDlg_; }
+    [[nodiscard]] COptionDlg& OptionsDialog() { return *optionsDlg_; }
 
     // The command's enabling rule holds and the window can carry it out.
     [[nodiscard]] bool CommandAvailable(std::uint32_t command) const;
@@ -153,6 +157,7 @@ private:
     void OnAbout();
     void OnWiegand();
     void OnDeviceFirmware();
+    void OnOptions();
 
     // Waits for a worker that has been told to stop or is ending, serving its calls
     // meanwhile (user input stays queued); true when it has ended.
@@ -178,6 +183,8 @@ private:
     CShowInfoDlg* infoDlg_ = nullptr;
     CWiegandDlg* wiegandDlg_ = nullptr;
     CUpdDeviceDlg* deviceDlg_ = nullptr;
+    // Kept for the window's life: a download left going by its Cancel runs on in it.
+    COptionDlg* optionsDlg_ = nullptr;
     QComboBox* converterSelector_ = nullptr;
     QComboBox* packageSelector_ = nullptr;
     QPushButton* infoButton_ = nullptr;

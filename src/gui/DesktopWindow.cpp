@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/StartupFiles.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
 
@@ -54,7 +55,7 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
 
     MessageBoxPrompts prompts;
     CModuleUpdate2Dlg dlg(WindowContext{setup.settings, setup.env, setup.clock, setup.transport, prompts,
-                                        setup.baudRateFile, DesktopUrlOpener()});
+                                        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()});
     dlg.exec();
     return 0;
 }

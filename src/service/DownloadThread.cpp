@@ -27,6 +27,8 @@ bool DownloadThread::Start()
         thread_.join();  // the earlier run has ended: only its thread object is left
     }
     programUpdated_.store(false);
+    stopped_.store(false);
+    client_.stop.store(false);
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -36,6 +38,26 @@ void DownloadThread::Join()
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+void DownloadThread::RequestStop()
+{
+    client_.stop.store(true);
+}
+
+bool DownloadThread::WaitForEnd(std::chrono::milliseconds timeout)
+{
+    // The run clears its mark as its last action; polled, as the thread has no other signal.
+    constexpr std::chrono::milliseconds kPoll{5};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (running_.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+    }
+    if (running_.load()) {
+        return false;
+    }
+    Join();
+    return true;
 }
 
 void DownloadThread::InstallProgramUpdate(const UpdateServiceClient& service)
@@ -62,14 +84,22 @@ void DownloadThread::Run()
 {
     UpdateServiceClient service(client_, setup_.service.host + std::string(kServicePath), setup_.packageFolder,
                                 observer_);
+    const auto stopping = [this] { return client_.stop.load(); };
     int combined = 0;
     for (const std::string_view code : kHardwareCodes) {
+        if (stopping()) {
+            break;
+        }
         combined |= service.RequestPackage(code);
     }
-    (void)service.RequestPackage(kBasePackageCode);
+    if (!stopping()) {
+        (void)service.RequestPackage(kBasePackageCode);
+    }
     downloadResult_.store(combined);
     reports_ = {};
-    if (combined != -1) {
+    // A stop during the report step leaves the lines not yet sent queued: each send then
+    // fails at once and its line is kept for the next run.
+    if (combined != -1 && !stopping()) {
         reports_ = SendReportQueue(setup_.packageFolder, [&](std::string_view line) {
             const bool acknowledged = service.ReportUpdate(line);
             if (observer_ != nullptr) {
@@ -77,10 +107,11 @@ void DownloadThread::Run()
             }
             return acknowledged;
         });
-        if (service.RequestPackage(kProgramCode) == 1) {
+        if (!stopping() && service.RequestPackage(kProgramCode) == 1 && !stopping()) {
             InstallProgramUpdate(service);
         }
     }
+    stopped_.store(stopping());
     running_.store(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,6 +39,14 @@ public:
     [[nodiscard]] bool Start();
     // Waits for the run to end.
     void Join();
+    // Asks a running run to end soon: the request in flight gives up, no further one is
+    // made, reports not yet sent stay queued, a file cut off is removed. The results of such
+    // a run are not an outcome to show.
+    void RequestStop();
+    // Waits up to timeout for the run to end; true when no run goes.
+    [[nodiscard]] bool WaitForEnd(std::chrono::milliseconds timeout);
+    // The last run was stopped before it had done everything.
+    bool Stopped() const { return stopped_.load(); }
 
     // Set from Start until the run's very last action; the results are final once clear.
     bool Running() const { return running_.load(); }
@@ -60,6 +69,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int> downloadResult_{0};
     std::atomic<bool> programUpdated_{false};
+    std::atomic<bool> stopped_{false};
     ReportQueueResult reports_;
 };
 

@@ -52,6 +52,7 @@ struct Exchange {
     long long contentLength = 0;
     long long received = 0;
     std::atomic<double>* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     // Stall watch: the bytes moved so far and when that count last changed. Real time:
     // this guards a real socket, which no virtual clock can speed up.
     long stallMs = 0;
@@ -64,6 +65,9 @@ int OnTransferInfo(void* user, curl_off_t downTotal, curl_off_t downNow, curl_of
     (void)downTotal;
     (void)upTotal;
     auto& exchange = *static_cast<Exchange*>(user);
+    if (exchange.stop != nullptr && exchange.stop->load()) {
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (downNow + upNow != exchange.moved) {
         exchange.moved = downNow + upNow;
@@ -149,6 +153,9 @@ std::size_t OnDownloadBody(char* data, std::size_t size, std::size_t count, void
 CURLcode Perform(const std::string& host, const std::string& path, int port, const HttpTimeouts& timeouts,
                  const std::string* postBody, Exchange& exchange)
 {
+    if (exchange.stop != nullptr && exchange.stop->load()) {
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
     InitCurlOnce();
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
@@ -263,6 +270,7 @@ int GenericHTTPClient::Post(std::string_view url)
     }
     Exchange exchange;
     exchange.body = &responseBody;
+    exchange.stop = &stop;
     const CURLcode result = Perform(host, path, port_, timeouts_, &requestBody, exchange);
     // An answer that broke off after its headers keeps what arrived, as a read that stops
     // early does; only no answer at all is a failure.
@@ -289,6 +297,7 @@ DownloadStatus GenericHTTPClient::Download(std::string_view url, const std::file
     Exchange exchange;
     exchange.localPath = &localPath;
     exchange.progress = &progress;
+    exchange.stop = &stop;
     const CURLcode result = Perform(host, path, port_, timeouts_, nullptr, exchange);
     progress.store(0.0);
     if (exchange.headersEnded) {
@@ -298,6 +307,13 @@ DownloadStatus GenericHTTPClient::Download(std::string_view url, const std::file
         return DownloadStatus::NotFetched;
     }
     const bool closed = std::fclose(exchange.file) == 0;
+    if (result == CURLE_ABORTED_BY_CALLBACK && stop.load()) {
+        // Stopped on purpose: a cut-off file must not stay where it would pass for a
+        // package already there and never be fetched again.
+        std::error_code ignored;
+        std::filesystem::remove(localPath, ignored);
+        return DownloadStatus::NotFetched;
+    }
     const bool whole = result == CURLE_OK && closed && !exchange.fileFailed &&
                        (exchange.contentLength == 0 || exchange.received == exchange.contentLength);
     return whole ? DownloadStatus::Complete : DownloadStatus::Broken;

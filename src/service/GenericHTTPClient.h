@@ -45,7 +45,8 @@ public:
     // response buffers are empty.
     int Post(std::string_view url);
 
-    // GETs url into localPath. The file is created only for a 200 status.
+    // GETs url into localPath. The file is created only for a 200 status. A transfer ended
+    // by a stop leaves no file: NotFetched.
     DownloadStatus Download(std::string_view url, const std::filesystem::path& localPath);
 
     // Splits "[scheme://]host[:port][/path]" into host (without the port) and path (from
@@ -56,6 +57,9 @@ public:
     static constexpr std::size_t kMaxResponseChars = 49'999;
     static constexpr std::size_t kMaxUrlPart = 1023;
 
+    // Set from any thread: the running request and every later one give up at once (within
+    // the transfer's next progress check, about once a second at worst), as a failure.
+    std::atomic<bool> stop{false};
     // Percentage of the running download received so far; 0 while no download runs.
     // Written by the requesting thread, read by any other.
     std::atomic<double> progress{0.0};

@@ -75,6 +75,7 @@ private slots:
     void startShowsEveryControlAndTheReminder()
     {
         WindowBench bench("start");
+        bench.settings.Remove(kSettingLastUpdate);
         CModuleUpdate2Dlg& dlg = bench.Open();
 
         const int cells[] = {1008, 1009, 1023, 1021, 1046, 1012, 1013, 1024, 1022, 1047, 1014, 1015, 1025,
@@ -152,7 +153,7 @@ private slots:
         QVERIFY(dlg.findChild<QPushButton*>("1056")->isEnabled());
         QVERIFY(Enabled(dlg, kCommandUpdate));
         // Commands that are not wired yet are shown disabled.
-        QVERIFY(!Enabled(dlg, kCommandBackup) && !Enabled(dlg, kCommandOptions));
+        QVERIFY(!Enabled(dlg, kCommandBackup));
 
         QSignalSpy steps(&dlg, &CModuleUpdate2Dlg::stepsShown);
         QVERIFY(RunToEnd(dlg, kCommandUpdate));

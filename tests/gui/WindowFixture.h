@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/LocalDateTime.h"
 #include "app/MemorySettingsStore.h"
 #include "app/SettingsStore.h"
 #include "app/UiStrings.h"
@@ -127,8 +128,12 @@ public:
     {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(programFolder());
         (void)settings.WriteString(kSettingPath, folder_.string() + "/");
         (void)settings.WriteInt(kSettingShowDownload, 0);
+        // A recent update check: no reminder, which would set "ShowDownload" again and open
+        // the (window-modal) options dialog half a second after start.
+        (void)settings.WriteString(kSettingLastUpdate, FormatLocalDateTime(clock.WallTime()));
         (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
     }
     ~WindowBench()
@@ -161,7 +166,8 @@ public:
                                                                 [this](const QUrl& url) {
                                                                     openedUrls.push_back(url);
                                                                     return true;
-                                                                }});
+                                                                },
+                                                                programFolder()});
         dlg->show();
         return *dlg;
     }
@@ -172,6 +178,8 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+    // Where a program update from the update service is installed: beside the packages.
+    [[nodiscard]] std::filesystem::path programFolder() const { return folder_ / "program"; }
 
     VirtualClock clock;
     ConverterHub hub;

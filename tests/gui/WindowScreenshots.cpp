@@ -1,10 +1,15 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
-// installation, while it is being updated and after; the about splash, the version list and
-// the package information window; the Wiegand settings and the device firmware selection.
+// installation, while it is being updated and after; the about splash, the version list,
+// the package information window and the options dialog: idle, during a download, and
+// opened again while a cancelled download still goes on; the Wiegand settings and the
+// device firmware selection.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -12,11 +17,13 @@
 #include "app/MainCommands.h"
 #include "gui/AboutSplash.h"
 #include "gui/CShowInfoDlg.h"
+#include "gui/COptionDlg.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/CUpdateListDlg.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
 #include "tests/gui/WindowFixture.h"
+#include "tests/service/ServiceTestSupport.h"
 
 using namespace quorfw;
 using namespace quorfw::test;
@@ -136,5 +143,38 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     ok = Save(device, dir + "/device-firmware.png") && ok;
     device.hide();
+    // The options dialog idle, then during a download held in the middle of a package.
+    LocalService service;
+    service.files.Write("june.qup", std::string(200'000, 'j'));
+    service.simulator.Offer("QBX", "june.qup");
+    (void)bench.settings.WriteString("ServiceHost", "127.0.0.1:" + std::to_string(service.port));
+    dlg.RunCommand(kCommandOptions);
+    COptionDlg& options = dlg.OptionsDialog();
+    QCoreApplication::processEvents();
+    ok = Save(options, dir + "/options.png") && ok;
+    service.simulator.HoldFilesAtHalf(true);
+    options.findChild<QPushButton*>("1")->click();
+    auto* bar = options.findChild<QProgressBar*>("1002");
+    QElapsedTimer waited;
+    waited.start();
+    while (bar->value() != 50 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (bar->value() != 50) {
+        std::fprintf(stderr, "the download could not be caught in the middle\n");
+        ok = false;
+    }
+    ok = Save(options, dir + "/options-downloading.png") && ok;
+    // Cancelled and opened again while that run still goes on in the background.
+    options.findChild<QPushButton*>("2")->click();
+    dlg.RunCommand(kCommandOptions);
+    QCoreApplication::processEvents();
+    ok = Save(options, dir + "/options-earlier-run.png") && ok;
+    service.simulator.HoldFilesAtHalf(false);
+    QPushButton* start = options.findChild<QPushButton*>("1");
+    while (!start->isEnabled() && waited.elapsed() < 40000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    options.reject();
     return ok ? 0 : 1;
 }

@@ -51,6 +51,7 @@ struct ServiceSimulator::State {
     mutable std::mutex mutex;
     std::condition_variable stopped;
     bool stopping = false;
+    bool holdFiles = false;
     std::map<std::string, std::pair<bool, std::string>> offers;  // code -> (is a raw address, text)
     ServiceFaults faults;
     std::vector<ServiceRequestRecord> received;
@@ -67,6 +68,19 @@ struct ServiceSimulator::State {
     {
         std::unique_lock lock(mutex);
         stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    // A held file waits here at its half until released or the server stops.
+    void WaitWhileHeld()
+    {
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, [this] { return stopping || !holdFiles; });
+    }
+
+    bool FilesHeld() const
+    {
+        std::lock_guard lock(mutex);
+        return holdFiles;
     }
 
     void Record(const httplib::Request& request, std::string operation, std::string argument)
@@ -173,11 +187,18 @@ struct ServiceSimulator::State {
         }
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         const std::size_t limit = f.closeMidFile ? static_cast<std::size_t>(size / 2) : static_cast<std::size_t>(size);
-        auto send = [in, limit](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t half = static_cast<std::size_t>(size / 2);
+        auto send = [this, in, limit, half](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= limit) {
                 return false;  // cut off here: the connection closes early
             }
-            std::string chunk(std::min(kFileChunkBytes, limit - offset), '\0');
+            std::size_t take = std::min(kFileChunkBytes, limit - offset);
+            if (offset == half && half > 0) {
+                WaitWhileHeld();
+            } else if (offset < half && offset + take > half && FilesHeld()) {
+                take = half - offset;
+            }
+            std::string chunk(take, '\0');
             in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             const auto got = static_cast<std::size_t>(in->gcount());
             if (got == 0) {
@@ -237,6 +258,15 @@ void ServiceSimulator::SetFaults(ServiceFaults faults)
 {
     std::lock_guard lock(state_->mutex);
     state_->faults = std::move(faults);
+}
+
+void ServiceSimulator::HoldFilesAtHalf(bool hold)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->holdFiles = hold;
+    }
+    state_->stopped.notify_all();
 }
 
 void ServiceSimulator::SetLogSink(std::function<void(const std::string&)> sink)

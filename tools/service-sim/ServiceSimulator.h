@@ -51,6 +51,10 @@ public:
     // Answers a code with this address text as it is (for odd and hostile addresses).
     void OfferAddress(const std::string& hardwareCode, const std::string& address);
     void SetFaults(ServiceFaults faults);
+    // While held, every file answer stops after the first half of its bytes (the full length
+    // announced) and goes on when released or when the server stops: a test can look at a
+    // transfer in the middle, or stop one, without depending on timing.
+    void HoldFilesAtHalf(bool hold);
 
     // Listens on 127.0.0.1 on a free port; the port, or -1.
     [[nodiscard]] int Start();
