@@ -35,7 +35,7 @@ std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& st
     case kCommandExit:
         return !state.busy;
     case kCommandUpdate:
-        return !state.busy && state.selectorHasEntries && state.anyOffered;
+        return !state.busy && state.selectorHasEntries && state.anyOffered && !state.downloadRunning;
     case kCommandBackup:
     case kCommandRestore:
     case kCommandExport:

@@ -19,6 +19,9 @@ struct CommandState {
     bool anyOffered = false;          // some row was marked as offered since start
     std::uint32_t unitType = 0;       // type of the displayed unit
     std::string module0Serial;        // serial number of displayed module 0
+    // A download run goes on (left in the background by the options dialog's Cancel). It
+    // takes the update reports from their file, so no update may add one meanwhile.
+    bool downloadRunning = false;
 };
 
 // The state of the model as the rules see it. While an operation runs only the thread-safe

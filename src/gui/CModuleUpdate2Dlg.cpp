@@ -302,6 +302,9 @@ void CModuleUpdate2Dlg::BuildControls()
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
+    // A run left going by Cancel holds the update command back until it has ended.
+    connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
+    connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
     handlers_[kCommandOptions] = [this] { OnOptions(); };
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
@@ -423,6 +426,7 @@ bool CModuleUpdate2Dlg::CommandAvailable(std::uint32_t command) const
     }
     CommandState state = CommandStateOf(*model_);
     state.busy = state.busy || running_;
+    state.downloadRunning = optionsDlg_ != nullptr && optionsDlg_->RunGoing();
     return CommandEnabled(command, state).value_or(false);
 }
 

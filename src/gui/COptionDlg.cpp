@@ -194,6 +194,7 @@ void COptionDlg::OnTimer()
         return;
     }
     timer_->stop();
+    emit runEnded();
     if (showsRun_) {
         EndRun();
     } else {
@@ -215,9 +216,9 @@ void COptionDlg::EndRun()
 void COptionDlg::reject()
 {
     // The run goes on in the background; its outcome is not shown and no time is stored.
+    // The timer keeps watching it, to tell the window when it has ended.
     if (showsRun_) {
         showsRun_ = false;
-        timer_->stop();
         unsetCursor();
     }
     QDialog::reject();

@@ -52,6 +52,10 @@ public:
 
     void reject() override;
 
+signals:
+    // The run has ended, also one left going in the background.
+    void runEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -37,6 +37,8 @@ TEST(MainCommandsTest, EnablingRulesOverModelStates)
         {"article only in the middle", {false, false, false, 3, "10932455123456"},
          with({kCommandScan, kCommandOptions, kCommandExit})},
         {"running, everything else set", {true, true, true, 9, "93245512345678"}, always},
+        {"offered while a download goes on", {false, true, true, 3, "", true},
+         with({kCommandScan, kCommandOptions, kCommandExit})},
     };
     for (const RuleCase& c : cases) {
         for (const ToolbarCommand& command : kToolbarCommands) {

@@ -266,6 +266,37 @@ private slots:
         dlg.reject();
     }
 
+    void updateWaitsForABackgroundRunThatSendsTheReports()
+    {
+        LocalService service;
+        WindowBench bench("options-update-waits");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        service.files.Write("zq.qup", std::string(100'000, 'z'));
+        service.simulator.Offer("ZQ", "zq.qup");
+        PointAtService(bench, service.port);
+        CModuleUpdate2Dlg& window = bench.Open();
+        window.CommandAction(kCommandScan)->trigger();
+        QSignalSpy ended(&window, &CModuleUpdate2Dlg::operationEnded);
+        QVERIFY(ended.wait(kRunTimeoutMs));
+        QVERIFY(window.CommandAction(kCommandUpdate)->isEnabled());
+
+        // An update adds report lines to the file the run is sending from: not while it goes.
+        service.simulator.HoldFilesAtHalf(true);
+        COptionDlg& dlg = OpenOptions(window);
+        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, 1002)->value(), 50, kRunTimeoutMs);
+        QTest::mouseClick(Control<QPushButton>(dlg, 2), Qt::LeftButton);
+        QVERIFY(dlg.RunGoing());
+        QVERIFY(!window.CommandAction(kCommandUpdate)->isEnabled());
+        QVERIFY(!window.CommandAvailable(kCommandUpdate));
+        QVERIFY(window.CommandAction(kCommandScan)->isEnabled());
+
+        service.simulator.HoldFilesAtHalf(false);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CommandAction(kCommandUpdate)->isEnabled(), kRunTimeoutMs);
+        QVERIFY(!dlg.RunGoing());
+        QVERIFY(bench.prompts.messages.empty());
+    }
+
     void closingTheWindowStopsABackgroundRunWithoutWaitingForIt()
     {
         LocalService service;
