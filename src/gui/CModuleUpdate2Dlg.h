@@ -52,6 +52,14 @@ struct WindowContext {
     UrlOpener openUrl;
 };
 
+// How long backup, restore and export wait for an operation that still runs: first for it
+// to end by itself, then, once told to stop, for it to end. A worker that has not ended even
+// then keeps its session: the command starts nothing and the status bar says so.
+struct HandOverWaits {
+    std::chrono::milliseconds grace{MainModel::kPreviousWorkerWait};
+    std::chrono::milliseconds stop{10000};
+};
+
 // The main window: converter and package selectors, the installation grid, progress bar,
 // toolbar and status bar. It binds widgets to the main model and starts the operations
 // through it; the operations report through a WindowHost. Every control carries its
@@ -81,6 +89,8 @@ public:
     void SetCommandHandler(std::uint32_t command, std::function<void()> handler);
     [[nodiscard]] CUpdateListDlg& VersionsDialog() { return *versionsDlg_; }
     [[nodiscard]] CShowInfoDlg& InfoDialog() { return *infoDlg_; }
+
+    void SetHandOverWaits(HandOverWaits waits) { handOverWaits_ = waits; }
 
     // The command's enabling rule holds and the window can carry it out.
     [[nodiscard]] bool CommandAvailable(std::uint32_t command) const;
@@ -145,6 +155,14 @@ private:
     void OnVersions();
     void OnHelp();
     void OnAbout();
+    void OnBackup();
+    void OnRestore();
+    void OnExport();
+    using UserDataStart = MainModel::StartResult (*)(MainModel&, UpdateHost&, const std::string&);
+    void StartUserData(UserDataStart start, const std::string& path);
+    // Before backup, restore or export take the bus: waits for a running operation, stops
+    // it if it does not end in time, and waits again (HandOverWaits); true when none runs.
+    [[nodiscard]] bool HandOverFromRunningWorker();
 
     // Waits for a worker that has been told to stop or is ending, serving its calls
     // meanwhile (user input stays queued); true when it has ended.
@@ -182,6 +200,13 @@ private:
     bool waitCursor_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    HandOverWaits handOverWaits_;
+    bool handingOver_ = false;
+    // The running operation was told to stop by a command that replaces it: its outcome is
+    // not put in front of the user.
+    bool stopping_ = false;
+    // A backup, restore or export runs; its worker leaves the selectors as they are.
+    bool userDataRun_ = false;
 };
 
 }  // namespace quorfw

@@ -152,7 +152,7 @@ private slots:
         QVERIFY(dlg.findChild<QPushButton*>("1056")->isEnabled());
         QVERIFY(Enabled(dlg, kCommandUpdate));
         // Commands that are not wired yet are shown disabled.
-        QVERIFY(!Enabled(dlg, kCommandBackup) && !Enabled(dlg, kCommandOptions));
+        QVERIFY(!Enabled(dlg, kCommandOptions));
 
         QSignalSpy steps(&dlg, &CModuleUpdate2Dlg::stepsShown);
         QVERIFY(RunToEnd(dlg, kCommandUpdate));
