@@ -2,9 +2,13 @@
 // looks, what reaches the simulated unit and the files, and how these always-enabled
 // commands take over from an operation that still runs.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -494,6 +498,54 @@ private slots:
         QCOMPARE(prompts.messages, std::vector<std::uint32_t>{kTextRestoreConfirm});
         QCOMPARE(w.sim.Installation()->Commands().TemplateWrites().size(), templatesBefore);
         QVERIFY(w.bench.ReadFile("UpdateLog.txt").ends_with(LoadUiString(kTextProgramClosed)));
+    }
+    void saveDialogAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace") << true;
+        QTest::newRow("keep") << false;
+    }
+
+    // The program's own prompts: a name typed without its extension gets "bin", and an
+    // existing file is replaced only when the user says so.
+    void saveDialogAsksBeforeOverwriting()
+    {
+        QFETCH(bool, replace);
+        WindowBench bench("overwrite");
+        const std::filesystem::path existing = bench.folder() / "unit.bin";
+        std::ofstream(existing) << "kept";
+        MessageBoxPrompts prompts;
+        QString question;
+        bool typed = false;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, &driver, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                question = box->text();
+                box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (!typed) {
+                    typed = true;
+                    dialog->setDirectory(QString::fromStdString(bench.folder().string()));
+                    dialog->selectFile(QStringLiteral("unit"));
+                    // As the Save button does; from a timer of its own, so that this one
+                    // can answer the question that comes.
+                    QTimer::singleShot(1, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+                } else if (!question.isEmpty()) {
+                    dialog->reject();
+                }
+            }
+        });
+        driver.start(5);
+        const std::optional<std::string> chosen =
+            prompts.ChooseSaveFile(nullptr, {"Save backup file", "bin", "bin Files (*.bin);;All Files (*.*)"});
+        driver.stop();
+        QVERIFY2(question.contains("unit.bin"), qPrintable(question));
+        if (replace) {
+            QCOMPARE(chosen, std::optional<std::string>(existing.string()));
+        } else {
+            QVERIFY(!chosen.has_value());
+        }
     }
 };
 

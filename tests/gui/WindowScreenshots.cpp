@@ -1,9 +1,11 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
-// installation, while it is being updated and after; the about splash, the version list and
-// the package information window. Usage: quorfw-window-screenshots DIR
+// installation, while it is being updated and after, while a backup is restored; the about
+// splash, the version list and the package information window.
+// Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -87,6 +89,27 @@ int main(int argc, char** argv)
         ok = false;
     }
     ok = Save(dlg, dir + "/window-updated.png") && ok;
+
+    // During a restore of a backup just taken: caught while the modules restart.
+    const std::string backup = (bench.folder() / "screenshot.bin").string();
+    bench.prompts.fileAnswers = {backup};
+    dlg.RunCommand(kCommandBackup);
+    WaitForEnd(dlg);
+    bool restoring = false;
+    auto* bar = dlg.findChild<QProgressBar*>("1002");
+    QObject::connect(bar, &QProgressBar::valueChanged, &dlg, [&](int value) {
+        if (!restoring && value == 53) {
+            restoring = true;
+            ok = Save(dlg, dir + "/window-restoring.png") && ok;
+        }
+    });
+    bench.prompts.fileAnswers = {backup};
+    dlg.RunCommand(kCommandRestore);
+    WaitForEnd(dlg);
+    if (!restoring) {
+        std::fprintf(stderr, "the restore ended before it could be caught\n");
+        ok = false;
+    }
 
     CSplashScreenEx* splash = CreateAboutSplash(&dlg, ProcessUiTexts()->LanguageFolder());
     ok = Save(*splash, dir + "/about.png") && ok;
