@@ -268,16 +268,13 @@ bool RestoreRun::WriteTemplates()
 {
     std::vector<USERDATAWITHFINGER>& users = ctx_.model.userData.users;
     RestartModules();
+    // A stopped restore has not written the templates, even where no module was left to
+    // send them to (a template no module fits is sent nowhere): it must not end as done.
+    if (!ctx_.session.IsOpen()) {
+        return false;
+    }
     const unsigned slots = TemplateSlotCount(fileFormat_);
-    for (std::size_t i = 0; i <= users.size(); ++i) {
-        // A stopped restore has not written the templates, even if no module was left to
-        // send them to: it must not end as done.
-        if (!ctx_.session.IsOpen()) {
-            return false;
-        }
-        if (i == users.size()) {
-            break;
-        }
+    for (std::size_t i = 0; i < users.size(); ++i) {
         Progress(55 + static_cast<std::uint32_t>(i * 45 / users.size()));
         for (unsigned slot = 0; slot < slots; ++slot) {
             TemplateBuffer& buffer = users[i].templates[slot];
@@ -291,7 +288,7 @@ bool RestoreRun::WriteTemplates()
         }
     }
     ctx_.model.userData.EmptyUserList();
-    return true;
+    return ctx_.session.IsOpen();
 }
 
 void RestoreRun::Progress(std::uint32_t percent)
