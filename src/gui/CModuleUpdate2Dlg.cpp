@@ -22,6 +22,7 @@
 #include "app/BaudRateFile.h"
 #include "app/DownloadReminder.h"
 #include "app/MainCommands.h"
+#include "app/MessageKind.h"
 #include "app/OperationStart.h"
 #include "app/PackageFolder.h"
 #include "app/PackageList.h"
@@ -46,6 +47,7 @@
 #include "gui/GuiText.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
+#include "userdata/UserDataStart.h"
 
 namespace quorfw {
 
@@ -90,6 +92,23 @@ constexpr int kWorkerPollMs = 2;
 QString Text(std::uint32_t id)
 {
     return QString::fromStdString(LoadUiString(id));
+}
+
+// The file dialogs of backup, restore and export: their filters in Qt's form.
+constexpr const char* kBinFilters = "bin Files (*.bin);;All Files (*.*)";
+constexpr const char* kCsvFilters = "csv Files (*.csv);;All Files (*.*)";
+
+MessageLook LookOf(std::uint32_t stringId)
+{
+    switch (MessageKindOf(stringId)) {
+    case MessageKind::Error:
+        return MessageLook::Error;
+    case MessageKind::Plain:
+        return MessageLook::Plain;
+    case MessageKind::Information:
+        break;
+    }
+    return MessageLook::Information;
 }
 
 QString Id(int id)
@@ -306,6 +325,9 @@ void CModuleUpdate2Dlg::BuildControls()
     connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
     handlers_[kCommandOptions] = [this] { OnOptions(); };
+    handlers_[kCommandBackup] = [this] { OnBackup(); };
+    handlers_[kCommandRestore] = [this] { OnRestore(); };
+    handlers_[kCommandExport] = [this] { OnExport(); };
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
@@ -396,6 +418,10 @@ void CModuleUpdate2Dlg::RunCommand(std::uint32_t command)
 {
     if (command == kCommandHelpKey) {
         command = kCommandHelp;
+    }
+    // A timer may fire while a command waits for the running operation; it waits its turn.
+    if (handingOver_) {
+        return;
     }
     if (!CommandAvailable(command)) {
         return;
@@ -660,6 +686,79 @@ void CModuleUpdate2Dlg::OnOptions()
     optionsDlg_->open();
 }
 
+void CModuleUpdate2Dlg::OnBackup()
+{
+    const std::optional<std::string> path =
+        context_.prompts.ChooseSaveFile(this, {LoadUiString(kTextSaveBackupTitle), "bin", kBinFilters});
+    if (path) {
+        StartUserData(StartBackup, *path);
+    }
+}
+
+void CModuleUpdate2Dlg::OnRestore()
+{
+    context_.prompts.Message(this, kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm), LookOf(kTextRestoreConfirm));
+    const std::optional<std::string> path =
+        context_.prompts.ChooseOpenFile(this, {LoadUiString(kTextOpenBackupTitle), "bin", kBinFilters});
+    if (path) {
+        StartUserData(StartRestore, *path);
+    }
+}
+
+void CModuleUpdate2Dlg::OnExport()
+{
+    const std::optional<std::string> path =
+        context_.prompts.ChooseSaveFile(this, {LoadUiString(kTextExportLogTitle), "csv", kCsvFilters});
+    if (path) {
+        StartUserData(StartExport, *path);
+    }
+}
+
+void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::string& path)
+{
+    // The running operation's worker still reads the path and the model: the new path is
+    // stored only once it has ended.
+    if (!HandOverFromRunningWorker()) {
+        return;
+    }
+    const MainModel::StartResult result = start(*model_, *host_, path);
+    if (result == MainModel::StartResult::Started) {
+        running_ = true;
+        userDataRun_ = true;
+        // A pick would not reach the model while the operation runs; the end enables them.
+        converterSelector_->setEnabled(false);
+        packageSelector_->setEnabled(false);
+    } else if (result == MainModel::StartResult::PreviousStillRunning) {
+        SetPaneText(0, Text(kTextOperationNotStopped));
+    }
+    RefreshCommands();
+}
+
+bool CModuleUpdate2Dlg::HandOverFromRunningWorker()
+{
+    if (model_->WaitForOperation(std::chrono::milliseconds{0})) {
+        return true;
+    }
+    handingOver_ = true;
+    bool ended = handOverWaits_.grace.count() > 0 && WaitForWorkerServing(handOverWaits_.grace);
+    if (!ended && !closing_) {
+        // Told to stop, every wait of the worker ends and it ends its run. Its session is
+        // never taken from under it: one that still runs after the bounded wait keeps it.
+        stopping_ = true;
+        model_->RequestStop();
+        ended = WaitForWorkerServing(handOverWaits_.stop);
+        stopping_ = false;
+    }
+    handingOver_ = false;
+    if (closing_) {
+        return false;
+    }
+    if (!ended) {
+        SetPaneText(0, Text(kTextOperationNotStopped));
+    }
+    return ended;
+}
+
 void CModuleUpdate2Dlg::ReloadPackages()
 {
     if (running_ || model_->Busy()) {
@@ -820,14 +919,14 @@ void CModuleUpdate2Dlg::OnSetStatusText(const std::string& text)
 void CModuleUpdate2Dlg::OnShowMessage(std::uint32_t stringId, const std::string& text)
 {
     // Once the user has chosen to stop and close, the stopped run's outcome is not shown.
-    if (!closing_) {
-        context_.prompts.Message(this, stringId, text);
+    if (!closing_ && !stopping_) {
+        context_.prompts.Message(this, stringId, text, LookOf(stringId));
     }
 }
 
 bool CModuleUpdate2Dlg::OnConfirm(std::uint32_t stringId, const std::string& text)
 {
-    return !closing_ && context_.prompts.AskOkCancel(this, stringId, text);
+    return !closing_ && !stopping_ && context_.prompts.AskOkCancel(this, stringId, text);
 }
 
 void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::string& text, int code)
@@ -835,7 +934,7 @@ void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::strin
     // The worker has already appended it to the update log.
     const std::string line = QString::fromStdString(text).trimmed().toStdString();
     SetPaneText(0, QString::fromStdString(line));
-    if (outcomeInBox_ && !closing_) {
+    if (outcomeInBox_ && !closing_ && !stopping_) {
         context_.prompts.Message(this, stringId, line, code == 0 ? MessageLook::Information : MessageLook::Error);
     }
 }
@@ -843,6 +942,10 @@ void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::strin
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
     running_ = false;
+    if (userDataRun_) {
+        userDataRun_ = false;
+        OnEnableSelectors(true);
+    }
     RefreshCommands();
     emit operationEnded(succeeded);
 }

@@ -57,6 +57,14 @@ struct WindowContext {
     std::filesystem::path programFolder{};
 };
 
+// How long backup, restore and export wait for an operation that still runs: first for it
+// to end by itself, then, once told to stop, for it to end. A worker that has not ended even
+// then keeps its session: the command starts nothing and the status bar says so.
+struct HandOverWaits {
+    std::chrono::milliseconds grace{MainModel::kPreviousWorkerWait};
+    std::chrono::milliseconds stop{10000};
+};
+
 // The main window: converter and package selectors, the installation grid, progress bar,
 // toolbar and status bar. It binds widgets to the main model and starts the operations
 // through it; the operations report through a WindowHost. Every control carries its
@@ -89,6 +97,8 @@ public:
     [[nodiscard]] CWiegandDlg& WiegandDialog() { return *wiegandDlg_; }
     [[nodiscard]] CUpdDeviceDlg& DeviceFirmwareDialog() { return *deviceDlg_; }
     [[nodiscard]] COptionDlg& OptionsDialog() { return *optionsDlg_; }
+
+    void SetHandOverWaits(HandOverWaits waits) { handOverWaits_ = waits; }
 
     // The command's enabling rule holds and the window can carry it out.
     [[nodiscard]] bool CommandAvailable(std::uint32_t command) const;
@@ -158,6 +168,14 @@ private:
     void OnWiegand();
     void OnDeviceFirmware();
     void OnOptions();
+    void OnBackup();
+    void OnRestore();
+    void OnExport();
+    using UserDataStart = MainModel::StartResult (*)(MainModel&, UpdateHost&, const std::string&);
+    void StartUserData(UserDataStart start, const std::string& path);
+    // Before backup, restore or export take the bus: waits for a running operation, stops
+    // it if it does not end in time, and waits again (HandOverWaits); true when none runs.
+    [[nodiscard]] bool HandOverFromRunningWorker();
 
     // Waits for a worker that has been told to stop or is ending, serving its calls
     // meanwhile (user input stays queued); true when it has ended.
@@ -201,6 +219,13 @@ private:
     bool closed_ = false;
     // The running operation's outcome is also shown in a message box (device firmware).
     bool outcomeInBox_ = false;
+    HandOverWaits handOverWaits_;
+    bool handingOver_ = false;
+    // The running operation was told to stop by a command that replaces it: its outcome is
+    // not put in front of the user.
+    bool stopping_ = false;
+    // A backup, restore or export runs; its worker leaves the selectors as they are.
+    bool userDataRun_ = false;
 };
 
 }  // namespace quorfw

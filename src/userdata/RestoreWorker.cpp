@@ -33,8 +33,20 @@ constexpr std::uint32_t kRestartPauses = 5;
 constexpr std::uint32_t kRestartPauseMs = 2000;
 constexpr std::uint32_t kResyncPauseMs = 1000;
 constexpr std::size_t kTemplatePartBytes = 600;
+// The pauses are slept in slices, so that a stop (session state closed) ends them early
+// instead of holding the window's bounded wait for ten seconds.
+constexpr std::uint32_t kPauseSliceMs = 100;
 
 constexpr std::uint32_t kMaskGroupBits = 0x7;
+
+void PauseUnlessClosed(BusSession& session, std::uint32_t ms)
+{
+    while (ms > 0 && session.IsOpen()) {
+        const std::uint32_t slice = std::min(ms, kPauseSliceMs);
+        session.clock().SleepMs(slice);
+        ms -= slice;
+    }
+}
 
 // The selector a template of a user of this file goes out under.
 std::uint32_t RestoreSelector(const USERDATAWITHFINGER& user, std::uint8_t fileFormat, unsigned slot)
@@ -225,14 +237,14 @@ void RestoreRun::RestartModules()
     BusSession& session = ctx_.session;
     RestartAllModules(session);
     for (std::uint32_t pause = 1; pause <= kRestartPauses; ++pause) {
-        session.clock().SleepMs(kRestartPauseMs);
+        PauseUnlessClosed(session, kRestartPauseMs);
         Progress(50 + pause);
     }
     // Whatever these find, the templates go to the modules the unit listed.
     (void)ScanBus(session);
-    session.clock().SleepMs(kResyncPauseMs);
+    PauseUnlessClosed(session, kResyncPauseMs);
     (void)session.AnnounceLinkKey(BusSession::kAnnounceAll);
-    session.clock().SleepMs(kResyncPauseMs);
+    PauseUnlessClosed(session, kResyncPauseMs);
     BroadcastCommand35(session);
     (void)WriteCouplingCode(session);
 }
@@ -256,6 +268,11 @@ bool RestoreRun::WriteTemplates()
 {
     std::vector<USERDATAWITHFINGER>& users = ctx_.model.userData.users;
     RestartModules();
+    // A stopped restore has not written the templates, even where no module was left to
+    // send them to (a template no module fits is sent nowhere): it must not end as done.
+    if (!ctx_.session.IsOpen()) {
+        return false;
+    }
     const unsigned slots = TemplateSlotCount(fileFormat_);
     for (std::size_t i = 0; i < users.size(); ++i) {
         Progress(55 + static_cast<std::uint32_t>(i * 45 / users.size()));
@@ -271,7 +288,7 @@ bool RestoreRun::WriteTemplates()
         }
     }
     ctx_.model.userData.EmptyUserList();
-    return true;
+    return ctx_.session.IsOpen();
 }
 
 void RestoreRun::Progress(std::uint32_t percent)

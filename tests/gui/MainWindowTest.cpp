@@ -152,8 +152,10 @@ private slots:
         QVERIFY(packages->isEnabled() && Selector(dlg, 1000)->isEnabled());
         QVERIFY(dlg.findChild<QPushButton*>("1056")->isEnabled());
         QVERIFY(Enabled(dlg, kCommandUpdate));
-        // Commands that are not wired yet are shown disabled.
-        QVERIFY(!Enabled(dlg, kCommandBackup));
+        // Every command is wired; this installation has no type-9 unit and no 932455 scanner.
+        QVERIFY(Enabled(dlg, kCommandOptions) && Enabled(dlg, kCommandBackup) && Enabled(dlg, kCommandRestore) &&
+                Enabled(dlg, kCommandExport));
+        QVERIFY(!Enabled(dlg, kCommandWiegand) && !Enabled(dlg, kCommandDeviceFirmware));
 
         QSignalSpy steps(&dlg, &CModuleUpdate2Dlg::stepsShown);
         QVERIFY(RunToEnd(dlg, kCommandUpdate));

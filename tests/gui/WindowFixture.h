@@ -41,6 +41,8 @@ public:
     // The files the file dialogs answer, in turn; empty: cancelled. What they were asked.
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<FileDialogRequest> fileRequests;
+    // How many messages had been shown when each file dialog was asked for.
+    std::vector<std::size_t> messagesBeforeFile;
 
     void Message(QWidget*, std::uint32_t id, const std::string& text, MessageLook look) override
     {
@@ -74,6 +76,7 @@ public:
     std::optional<std::string> AnswerFile(const FileDialogRequest& request)
     {
         fileRequests.push_back(request);
+        messagesBeforeFile.push_back(messages.size());
         if (fileAnswers.empty()) {
             return std::nullopt;
         }

@@ -1,8 +1,8 @@
 // Renders the main window offscreen into PNG files: after a scan of the simulated
-// installation, while it is being updated and after; the about splash, the version list,
-// the package information window and the options dialog: idle, during a download, and
-// opened again while a cancelled download still goes on; the Wiegand settings and the
-// device firmware selection.
+// installation, while it is being updated and after, while a backup is restored; the about
+// splash, the version list, the package information window and the options dialog: idle,
+// during a download, and opened again while a cancelled download still goes on; the
+// Wiegand settings and the device firmware selection.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -97,6 +97,27 @@ int main(int argc, char** argv)
         ok = false;
     }
     ok = Save(dlg, dir + "/window-updated.png") && ok;
+
+    // During a restore of a backup just taken: caught while the modules restart.
+    const std::string backup = (bench.folder() / "screenshot.bin").string();
+    bench.prompts.fileAnswers = {backup};
+    dlg.RunCommand(kCommandBackup);
+    WaitForEnd(dlg);
+    bool restoring = false;
+    auto* bar = dlg.findChild<QProgressBar*>("1002");
+    QObject::connect(bar, &QProgressBar::valueChanged, &dlg, [&](int value) {
+        if (!restoring && value == 53) {
+            restoring = true;
+            ok = Save(dlg, dir + "/window-restoring.png") && ok;
+        }
+    });
+    bench.prompts.fileAnswers = {backup};
+    dlg.RunCommand(kCommandRestore);
+    WaitForEnd(dlg);
+    if (!restoring) {
+        std::fprintf(stderr, "the restore ended before it could be caught\n");
+        ok = false;
+    }
 
     CSplashScreenEx* splash = CreateAboutSplash(&dlg, ProcessUiTexts()->LanguageFolder());
     ok = Save(*splash, dir + "/about.png") && ok;

@@ -1,3 +1,4 @@
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,6 +247,37 @@ TEST_F(UserDataOperationsTest, RestoreRestartsRecouplesAndPausesTenSecondsBefore
         }
     }
     EXPECT_EQ(coupled, (std::vector<std::uint32_t>{kScanner5Address, kScanner6Address}));
+}
+
+// The window stops a restore by closing its session; one told to stop during the pause
+// after the module restart ends the pause at once, so the window's bounded wait does not
+// sit out the ten seconds, and no template goes out.
+TEST_F(UserDataOperationsTest, StopDuringTheRestartPauseEndsThePause)
+{
+    ASSERT_TRUE(Backup(File("unit.bin")));
+    installation->ClearLogs();
+    struct StoppingHost : RecordingHost {
+        MainModel* model = nullptr;
+        Clock* clock = nullptr;
+        std::optional<std::uint64_t> stopMs;
+        void SetProgress(std::uint32_t percent) override
+        {
+            RecordingHost::SetProgress(percent);
+            if (percent == 51 && !stopMs) {
+                stopMs = clock->NowMs();
+                model->RequestStop();
+            }
+        }
+    } stopping;
+    stopping.model = model.get();
+    stopping.clock = &clock;
+
+    EXPECT_FALSE(Run(StartRestore(*model, stopping, File("unit.bin"))));
+    ASSERT_TRUE(stopping.stopMs.has_value());
+    EXPECT_LT(clock.NowMs() - *stopping.stopMs, 2000u);
+    EXPECT_TRUE(RequestsWith(kCmdTemplateWrite).empty());
+    EXPECT_EQ(stopping.messages, std::vector<std::uint32_t>{kTextRestoreFailed});
+    EXPECT_FALSE(model->Busy());
 }
 
 TEST_F(UserDataOperationsTest, UserWithoutAnnouncedTemplateIsCleanedBeforeItIsWritten)
