@@ -175,13 +175,13 @@ int main(int argc, char** argv)
     ok = Save(options, dir + "/options.png") && ok;
     service.simulator.HoldFilesAtHalf(true);
     options.findChild<QPushButton*>("1")->click();
-    auto* bar = options.findChild<QProgressBar*>("1002");
+    auto* optionsBar = options.findChild<QProgressBar*>("1002");
     QElapsedTimer waited;
     waited.start();
-    while (bar->value() != 50 && waited.elapsed() < 20000) {
+    while (optionsBar->value() != 50 && waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    if (bar->value() != 50) {
+    if (optionsBar->value() != 50) {
         std::fprintf(stderr, "the download could not be caught in the middle\n");
         ok = false;
     }
