@@ -12,6 +12,7 @@
 
 #include "app/UiStringIds.h"
 #include "dialogs/DeviceFirmwareList.h"
+#include "gui/DialogButtons.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {
@@ -19,9 +20,6 @@ namespace quorfw {
 namespace {
 
 constexpr int kListId = 1104;
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
-constexpr std::uint32_t kTextCancel = 2102;
 
 struct Column {
     std::uint32_t headerId;
@@ -68,14 +66,7 @@ CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
     list_->setMinimumSize(totalWidth + 2 * list_->frameWidth() + 4, 180);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(UiText(kTextWiegandOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(ControlName(kOkId));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(UiText(kTextCancel), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(kCancelId));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CUpdDeviceDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CUpdDeviceDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);

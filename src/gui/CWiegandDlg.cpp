@@ -12,6 +12,7 @@
 
 #include "app/UiStringIds.h"
 #include "app/UiStrings.h"
+#include "gui/DialogButtons.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"
 
@@ -41,9 +42,6 @@ constexpr int kFacilityCodeId = 1100;
 constexpr std::array<int, kWiegandScanners> kScannerLabelIds{1086, 1092, 1095, 1098};
 constexpr std::array<int, kWiegandScanners> kScannerSerialIds{1080, 1091, 1094, 1097};
 constexpr std::array<int, kWiegandScanners> kScannerFacilityCodeIds{1088, 1093, 1096, 1099};
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
-constexpr std::uint32_t kTextCancel = 2102;
 
 // The radio button of the one facility code keeps the text its template gives it.
 const char* const kSingleCodeRadioText = "FacilityCode:";
@@ -156,14 +154,7 @@ void CWiegandDlg::BuildControls()
     protocol->setColumnStretch(1, 3);
     protocol->setColumnStretch(2, 2);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(UiText(kTextWiegandOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(ControlName(kOkId));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(UiText(kTextCancel), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(kCancelId));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CWiegandDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CWiegandDlg::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settings);

@@ -1,0 +1,32 @@
+#include "gui/DialogButtons.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "app/UiStringIds.h"
+#include "gui/GuiText.h"
+
+namespace quorfw {
+
+namespace {
+constexpr int kOkId = 1;
+constexpr int kCancelId = 2;
+constexpr std::uint32_t kTextCancel = 2102;
+}  // namespace
+
+QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(UiText(kTextWiegandOk), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(ControlName(kOkId));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(UiText(kTextCancel), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(ControlName(kCancelId));
+    // accept() and reject() are virtual: a dialog that checks its values first gets its own.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace quorfw
