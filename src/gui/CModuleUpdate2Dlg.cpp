@@ -785,6 +785,11 @@ void CModuleUpdate2Dlg::SetPaneText(int pane, const QString& text)
 
 // --- Host calls. ---
 
+void CModuleUpdate2Dlg::ServeHostCall()
+{
+    host_->ServePending();
+}
+
 void CModuleUpdate2Dlg::OnResetDisplay()
 {
     infoButton_->setEnabled(false);

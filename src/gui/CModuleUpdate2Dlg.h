@@ -107,6 +107,9 @@ public:
     // Timer 1: the running transfer's progress into the progress bar.
     void ShowSessionProgress();
 
+    // A worker's call waiting for the window's thread (WindowHost).
+    Q_INVOKABLE void ServeHostCall();
+
     // --- The host's calls, on the window's thread. ---
     void OnResetDisplay();
     void OnShowRow(int row, const RowIdentity& identity, bool visible);

@@ -16,14 +16,44 @@ void WindowHost::OnWindowThread(const std::function<void(CModuleUpdate2Dlg&)>& c
         call(dlg_);
         return;
     }
-    QMetaObject::invokeMethod(
-        &dlg_,
-        [this, &call] {
-            if (!detached_.load()) {
-                call(dlg_);
-            }
-        },
-        Qt::BlockingQueuedConnection);
+    std::unique_lock lock(mutex_);
+    pending_ = &call;
+    done_ = false;
+    // By name: the framework makes the queued event itself; it carries no data of ours.
+    QMetaObject::invokeMethod(&dlg_, "ServeHostCall", Qt::QueuedConnection);
+    // A detached window no longer serves; a call it is running is waited for all the same,
+    // since it refers to this thread's values.
+    handled_.wait(lock, [this] { return done_ || (detached_.load() && !serving_); });
+    pending_ = nullptr;
+}
+
+void WindowHost::ServePending()
+{
+    const std::function<void(CModuleUpdate2Dlg&)>* call = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (detached_.load() || pending_ == nullptr || serving_) {
+            return;
+        }
+        call = pending_;
+        serving_ = true;
+    }
+    (*call)(dlg_);
+    {
+        std::lock_guard lock(mutex_);
+        serving_ = false;
+        done_ = true;
+    }
+    handled_.notify_all();
+}
+
+void WindowHost::Detach()
+{
+    {
+        std::lock_guard lock(mutex_);
+        detached_.store(true);
+    }
+    handled_.notify_all();
 }
 
 void WindowHost::ResetDisplay()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "app/UpdateHost.h"
 
@@ -19,7 +21,9 @@ class WindowHost final : public UpdateHost {
 public:
     explicit WindowHost(CModuleUpdate2Dlg& dlg) : dlg_(dlg) {}
 
-    void Detach() { detached_.store(true); }
+    void Detach();
+    // On the window's thread: runs the call a worker is waiting for, if there is one.
+    void ServePending();
 
     void ResetDisplay() override;
     void ShowRow(int row, const RowIdentity& identity, bool visible) override;
@@ -48,6 +52,14 @@ private:
 
     CModuleUpdate2Dlg& dlg_;
     std::atomic<bool> detached_{false};
+    // The hand-over of one call: the worker leaves it here and waits until the window thread
+    // has run it. Our own lock, not the framework's blocking call, so that the order of the
+    // two threads' accesses is visible to the thread sanitizer too.
+    std::mutex mutex_;
+    std::condition_variable handled_;
+    const std::function<void(CModuleUpdate2Dlg&)>* pending_ = nullptr;
+    bool serving_ = false;
+    bool done_ = false;
 };
 
 }  // namespace quorfw
