@@ -16,11 +16,15 @@ void WindowHost::OnWindowThread(const std::function<void(CModuleUpdate2Dlg&)>& c
         call(dlg_);
         return;
     }
-    std::unique_lock lock(mutex_);
-    pending_ = &call;
-    done_ = false;
-    // By name: the framework makes the queued event itself; it carries no data of ours.
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = &call;
+        done_ = false;
+    }
+    // By name: the framework makes the queued event itself; it carries no data of ours. Sent
+    // without the lock held, so the window's thread never waits for this one to get to its wait.
     QMetaObject::invokeMethod(&dlg_, "ServeHostCall", Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
     // A detached window no longer serves; a call it is running is waited for all the same,
     // since it refers to this thread's values.
     handled_.wait(lock, [this] { return done_ || (detached_.load() && !serving_); });
