@@ -1,0 +1,1 @@
+// The translation unit that builds the window test programs' shared precompiled headers.
