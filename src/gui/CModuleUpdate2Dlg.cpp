@@ -658,9 +658,11 @@ void CModuleUpdate2Dlg::OnWiegand()
         return;
     }
     outcomeInBox_ = false;
-    // The display is not reset and the selectors stay as they are: this worker does not
-    // give them back, and picks wait while it runs anyway.
+    // The display is not reset.
     running_ = StartWiegand(*model_, *host_, wiegandDlg_->Settings()) == MainModel::StartResult::Started;
+    if (running_) {
+        HoldSelectors();
+    }
     RefreshCommands();
 }
 
@@ -676,6 +678,9 @@ void CModuleUpdate2Dlg::OnDeviceFirmware()
     }
     outcomeInBox_ = true;
     running_ = StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()) == MainModel::StartResult::Started;
+    if (running_) {
+        HoldSelectors();
+    }
     RefreshCommands();
 }
 
@@ -714,6 +719,13 @@ void CModuleUpdate2Dlg::OnExport()
     }
 }
 
+void CModuleUpdate2Dlg::HoldSelectors()
+{
+    selectorsHeld_ = true;
+    converterSelector_->setEnabled(false);
+    packageSelector_->setEnabled(false);
+}
+
 void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::string& path)
 {
     // The running operation's worker still reads the path and the model: the new path is
@@ -724,10 +736,7 @@ void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::string& pa
     const MainModel::StartResult result = start(*model_, *host_, path);
     if (result == MainModel::StartResult::Started) {
         running_ = true;
-        userDataRun_ = true;
-        // A pick would not reach the model while the operation runs; the end enables them.
-        converterSelector_->setEnabled(false);
-        packageSelector_->setEnabled(false);
+        HoldSelectors();
     } else if (result == MainModel::StartResult::PreviousStillRunning) {
         SetPaneText(0, Text(kTextOperationNotStopped));
     }
@@ -947,8 +956,8 @@ void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::strin
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
     running_ = false;
-    if (userDataRun_) {
-        userDataRun_ = false;
+    if (selectorsHeld_) {
+        selectorsHeld_ = false;
         OnEnableSelectors(true);
     }
     RefreshCommands();

@@ -176,6 +176,9 @@ private:
     void OnExport();
     using UserDataStart = MainModel::StartResult (*)(MainModel&, UpdateHost&, const std::string&);
     void StartUserData(UserDataStart start, const std::string& path);
+    // While an operation runs a pick would not reach the model, and the next operation would
+    // use the old choice: the selectors are disabled until the run has ended.
+    void HoldSelectors();
     // Before backup, restore or export take the bus: waits for a running operation, stops
     // it if it does not end in time, and waits again (HandOverWaits); true when none runs.
     [[nodiscard]] bool HandOverFromRunningWorker();
@@ -227,8 +230,9 @@ private:
     // The running operation was told to stop by a command that replaces it: its outcome is
     // not put in front of the user.
     bool stopping_ = false;
-    // A backup, restore or export runs; its worker leaves the selectors as they are.
-    bool userDataRun_ = false;
+    // The window has disabled the selectors for a run whose worker leaves them as they are
+    // (backup, restore, export, Wiegand, device firmware); its end enables them again.
+    bool selectorsHeld_ = false;
 };
 
 }  // namespace quorfw

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,7 +444,10 @@ private slots:
         dlg.CommandAction(kCommandWiegand)->trigger();
         QVERIFY(dlg.OperationRunning());
         QVERIFY(!dlg.CommandAction(kCommandWiegand)->isEnabled());
+        // A pick while the write runs would not reach the next operation: no picks then.
+        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
+        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
 
         // Single-code mode: four empty scanner entries, the one facility code 300.
         std::vector<std::uint8_t> expected(72, 0);
@@ -543,7 +547,9 @@ private slots:
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
         QVERIFY(dlg.OperationRunning());
         QCOMPARE(dlg.DeviceFirmwareDialog().ChosenPackage()->GetName(), std::string("Device firmware 932455"));
+        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
+        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
         const SimTransferReceiver* receiver = installation->Firmware().Receiver(kScannerAddress);
         QVERIFY(receiver != nullptr && receiver->WasDeviceContainer());
         QCOMPARE(receiver->Count().commits, std::uint32_t{1});
