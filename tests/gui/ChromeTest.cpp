@@ -27,6 +27,7 @@
 #include "gui/CDlgToolBar.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/CUpdateListDlg.h"
+#include "gui/GuiText.h"
 #include "gui/HelpCommand.h"
 #include "tools/PackageWriter.h"
 #include "ui/ToolbarCommands.h"
@@ -68,11 +69,6 @@ void OnNextModal(std::function<void(QWidget*)> check)
     });
 }
 
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
-}
-
 }  // namespace
 
 class ChromeTest : public QObject {
@@ -90,9 +86,9 @@ private slots:
         const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
         for (int i = 0; i < 12; ++i) {
             QCOMPARE(actions[i]->objectName(), QString::number(order[i]));
-            QCOMPARE(actions[i]->text(), Text(kToolbarCommands[static_cast<std::size_t>(i)].textId));
+            QCOMPARE(actions[i]->text(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].textId));
             QVERIFY(!actions[i]->toolTip().isEmpty());
-            QCOMPARE(actions[i]->toolTip(), Text(kToolbarCommands[static_cast<std::size_t>(i)].toolTipId));
+            QCOMPARE(actions[i]->toolTip(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].toolTipId));
         }
         QCOMPARE(actions[0]->text(), QStringLiteral("Scan"));
         QVERIFY(toolbar.findChild<QToolButton*>(QStringLiteral("32780")) != nullptr);
@@ -232,7 +228,7 @@ private slots:
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("1060"));
         QVERIFY(list && title && name);
         QCOMPARE(list->columnCount(), 12);
-        QCOMPARE(list->headerItem()->text(5), Text(2191));
+        QCOMPARE(list->headerItem()->text(5), UiText(2191));
         QCOMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Gamma"));
         QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Beta"));
@@ -333,7 +329,7 @@ private slots:
         });
         QVERIFY(!RunHelpCommand(nullptr, file, opener));
         QCOMPARE(message, QStringLiteral("Failed to launch help."));
-        QCOMPARE(message, Text(61703));
+        QCOMPARE(message, UiText(61703));
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/MainCommands.h"
 #include "app/UiStringIds.h"
+#include "gui/GuiText.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace quorfw::test {
@@ -19,7 +20,6 @@ namespace quorfw::test {
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
-const std::vector<std::string> kNewerVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"};
 
 QString Cell(CModuleUpdate2Dlg& dlg, int id)
 {
@@ -52,11 +52,6 @@ bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command)
     }
     QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
     return ended.wait(kRunTimeoutMs) && ended.first().first().toBool();
-}
-
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ private slots:
             {1027, kTextConverterLabel}, {1029, kTextSerialColumn}, {1031, kTextVersionColumn},
             {1044, kTextAvailableColumn}, {1045, kTextUpdateColumn}};
         for (const auto& [id, text] : labels) {
-            QCOMPARE(dlg.findChild<QLabel*>(QString::number(id))->text(), Text(text));
+            QCOMPARE(dlg.findChild<QLabel*>(QString::number(id))->text(), UiText(text));
         }
         QCOMPARE(dlg.findChild<QProgressBar*>("1002")->maximum(), 100);
         QVERIFY(!dlg.findChild<QPushButton*>("1056")->isEnabled());
@@ -103,7 +98,7 @@ private slots:
         const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
         for (std::size_t i = 0; i < 12; ++i) {
             QCOMPARE(actions[static_cast<qsizetype>(i)]->objectName(), QString::number(order[i]));
-            QCOMPARE(actions[static_cast<qsizetype>(i)]->text(), Text(kToolbarCommands[i].textId));
+            QCOMPARE(actions[static_cast<qsizetype>(i)]->text(), UiText(kToolbarCommands[i].textId));
             QVERIFY(!actions[static_cast<qsizetype>(i)]->toolTip().isEmpty());
         }
 
@@ -131,14 +126,14 @@ private slots:
         QCOMPARE(Cell(dlg, 1010), QStringLiteral("10030100001234"));
         QCOMPARE(Cell(dlg, 1011), QStringLiteral("2.5.3.10"));
         QCOMPARE(Cell(dlg, 1042), QStringLiteral("2.5.4.0"));
-        QCOMPARE(Cell(dlg, 1050), Text(kTextUpdateOffered));
+        QCOMPARE(Cell(dlg, 1050), UiText(kTextUpdateOffered));
         QCOMPARE(Cell(dlg, 1008), QStringLiteral("20050100005678"));
         QCOMPARE(Cell(dlg, 1009), QStringLiteral("6.4.9.1"));
         QCOMPARE(Cell(dlg, 1021), QStringLiteral("6.4.10.0"));
-        QCOMPARE(Cell(dlg, 1046), Text(kTextUpdateOffered));
+        QCOMPARE(Cell(dlg, 1046), UiText(kTextUpdateOffered));
         QCOMPARE(Cell(dlg, 1012), QStringLiteral("20060100009012"));
         QCOMPARE(Cell(dlg, 1014), QStringLiteral("30070100003456"));
-        QCOMPARE(Cell(dlg, 1048), Text(kTextUpdateNotOffered));
+        QCOMPARE(Cell(dlg, 1048), UiText(kTextUpdateNotOffered));
         QVERIFY(CellVisible(dlg, 1010) && CellVisible(dlg, 1014) && CellVisible(dlg, 1048));
         QVERIFY(!CellVisible(dlg, 1016));
         QComboBox* packages = Selector(dlg, 1055);
@@ -174,7 +169,7 @@ private slots:
         QVERIFY(Cell(dlg, 1050).startsWith("Ok: "));
         QVERIFY(Cell(dlg, 1046).startsWith("Ok: "));
         QVERIFY(Cell(dlg, 1047).startsWith("Ok: "));
-        QCOMPARE(Cell(dlg, 1048), Text(kTextUpdateNotOffered));
+        QCOMPARE(Cell(dlg, 1048), UiText(kTextUpdateNotOffered));
         QCOMPARE(dlg.findChild<QProgressBar*>("1002")->value(), 0);
         QVERIFY(Enabled(dlg, kCommandScan));
     }
@@ -301,10 +296,10 @@ private slots:
         QVERIFY(button != nullptr);
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(button, &enter);
-        QCOMPARE(pane0->text(), Text(kToolbarCommands[7].toolTipId));
+        QCOMPARE(pane0->text(), UiText(kToolbarCommands[7].toolTipId));
         // A step reported meanwhile is kept and shows once the mouse has left.
         dlg.OnSetStatusText("Reading the users");
-        QCOMPARE(pane0->text(), Text(kToolbarCommands[7].toolTipId));
+        QCOMPARE(pane0->text(), UiText(kToolbarCommands[7].toolTipId));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(button, &leave);
         QCOMPARE(pane0->text(), QStringLiteral("Reading the users"));

@@ -16,6 +16,7 @@
 #include "app/MainCommands.h"
 #include "app/UiStringIds.h"
 #include "gui/COptionDlg.h"
+#include "gui/GuiText.h"
 #include "service/OptionChecks.h"
 #include "service/ProgramUpdateFile.h"
 #include "tests/gui/WindowFixture.h"
@@ -27,18 +28,6 @@ namespace {
 
 // A run against the local service takes about a second; the dialog looks every 500 ms.
 constexpr int kRunTimeoutMs = 20000;
-const std::vector<std::string> kNewerVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"};
-
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
-}
-
-template <typename Widget>
-Widget* Control(QWidget& dlg, int id)
-{
-    return dlg.findChild<Widget*>(QString::number(id));
-}
 
 // A click on the box's indicator: a box is as wide as the dialog, and a click right of its
 // text does not toggle it.
@@ -104,15 +93,15 @@ private slots:
         // The reminder came first (no check ever), then the dialog opened by itself.
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDownloadReminder});
 
-        QCOMPARE(dlg.windowTitle(), Text(kTextOptionsTitle));
-        QCOMPARE(Control<QGroupBox>(dlg, 1052)->title(), Text(kTextProductLines));
+        QCOMPARE(dlg.windowTitle(), UiText(kTextOptionsTitle));
+        QCOMPARE(Control<QGroupBox>(dlg, 1052)->title(), UiText(kTextProductLines));
         for (const OptionCheckBox& box : kOptionCheckBoxes) {
             QCheckBox* check = Control<QCheckBox>(dlg, box.controlId);
             QVERIFY2(check != nullptr, box.setting.data());
-            QCOMPARE(check->text(), Text(box.textId));
+            QCOMPARE(check->text(), UiText(box.textId));
             QCOMPARE(check->isChecked(), box.controlId == 1070);
         }
-        QCOMPARE(Control<QPushButton>(dlg, 1)->text(), Text(kTextOptionsOk));
+        QCOMPARE(Control<QPushButton>(dlg, 1)->text(), UiText(kTextOptionsOk));
         QVERIFY(Control<QPushButton>(dlg, 1)->isEnabled());
         QCOMPARE(Control<QProgressBar>(dlg, 1002)->value(), 0);
 
@@ -248,7 +237,7 @@ private slots:
         QLabel* status = dlg.findChild<QLabel*>("runStatus");
         QVERIFY(!ok->isEnabled());
         QVERIFY(status->isVisible());
-        QCOMPARE(status->text(), Text(kTextDownloadStillRunning));
+        QCOMPARE(status->text(), UiText(kTextDownloadStillRunning));
         const std::size_t requests = service.simulator.Received().size();
         QTest::mouseClick(ok, Qt::LeftButton);
         QVERIFY(!ok->isEnabled());

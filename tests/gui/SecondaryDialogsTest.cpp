@@ -22,6 +22,7 @@
 #include "dialogs/WiegandSettings.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/GuiText.h"
 #include "sim/FaultRule.h"
 #include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
@@ -33,21 +34,6 @@ namespace {
 constexpr int kRunTimeoutMs = 60000;
 constexpr std::uint32_t kWiegandUnitAddress = 0x21000009;
 constexpr std::uint32_t kScannerAddress = 0x70123456;
-
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
-}
-
-template <typename W = QLineEdit>
-W* Control(QWidget& parent, int id)
-{
-    W* control = parent.findChild<W*>(QString::number(id));
-    if (control == nullptr) {
-        qFatal("control %d is missing", id);
-    }
-    return control;
-}
 
 QString StatusPane0(CModuleUpdate2Dlg& dlg)
 {
@@ -213,13 +199,13 @@ private slots:
             {1086, kTextWiegandScanner1Label},       {1092, kTextWiegandScanner1Label + 1},
             {1095, kTextWiegandScanner1Label + 2},   {1098, kTextWiegandScanner1Label + 3}};
         for (const auto& [id, text] : labels) {
-            QCOMPARE(Control<QLabel>(dialog, id)->text(), Text(text));
+            QCOMPARE(Control<QLabel>(dialog, id)->text(), UiText(text));
         }
-        QCOMPARE(Control<QGroupBox>(dialog, 1101)->title(), Text(kTextWiegandProtocolGroup));
-        QCOMPARE(Control<QRadioButton>(dialog, 1085)->text(), Text(kTextWiegandPerScannerRadio));
+        QCOMPARE(Control<QGroupBox>(dialog, 1101)->title(), UiText(kTextWiegandProtocolGroup));
+        QCOMPARE(Control<QRadioButton>(dialog, 1085)->text(), UiText(kTextWiegandPerScannerRadio));
         QCOMPARE(Control<QRadioButton>(dialog, 1084)->text(), QStringLiteral("FacilityCode:"));
-        QCOMPARE(Control<QPushButton>(dialog, 1)->text(), Text(kTextWiegandOk));
-        QCOMPARE(Control<QPushButton>(dialog, 2)->text(), Text(2102));
+        QCOMPARE(Control<QPushButton>(dialog, 1)->text(), UiText(kTextWiegandOk));
+        QCOMPARE(Control<QPushButton>(dialog, 2)->text(), UiText(2102));
         QCOMPARE(Control<QLabel>(dialog, 1073)->text(), QStringLiteral("10090100004321"));
         QCOMPARE(Control<QLabel>(dialog, 1075)->text(), QStringLiteral("2.6.0.3"));
 
@@ -502,7 +488,7 @@ private slots:
         WhenShown(dlg.DeviceFirmwareDialog(), [&] {
             CUpdDeviceDlg& dialog = dlg.DeviceFirmwareDialog();
             auto* list = Control<QTreeWidget>(dialog, 1104);
-            const QStringList headers = {Text(kTextColumnTitle), Text(kTextColumnName), Text(kTextColumnSection3)};
+            const QStringList headers = {UiText(kTextColumnTitle), UiText(kTextColumnName), UiText(kTextColumnSection3)};
             const int widths[] = {160, 80, 80};
             for (int column = 0; column < 3; ++column) {
                 QCOMPARE(list->headerItem()->text(column), headers[column]);

@@ -20,6 +20,7 @@
 
 #include "app/MainCommands.h"
 #include "app/UiStringIds.h"
+#include "gui/GuiText.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
 #include "tests/gui/WindowFixture.h"
@@ -30,12 +31,6 @@ namespace quorfw::test {
 namespace {
 
 constexpr int kRunTimeoutMs = 60000;
-const std::vector<std::string> kNewerVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"};
-
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
-}
 
 // The simulated installation behind a converter whose writes can be held, as a converter
 // that hangs in its driver would: the worker then stalls whatever its session's state says.
@@ -191,7 +186,7 @@ private slots:
         w.dlg->CommandAction(command)->trigger();
         QCOMPARE(prompts.fileRequests.size(), std::size_t{1});
         const FileDialogRequest& request = prompts.fileRequests.front();
-        QCOMPARE(QString::fromStdString(request.title), Text(title));
+        QCOMPARE(QString::fromStdString(request.title), UiText(title));
         QCOMPARE(QString::fromStdString(request.defaultSuffix), suffix);
         QCOMPARE(QString::fromStdString(request.nameFilters), filters);
         if (warnsFirst) {
@@ -439,7 +434,7 @@ private slots:
         prompts.fileAnswers = {path};
         w.dlg->CommandAction(kCommandBackup)->trigger();
         QVERIFY(prompts.fileAnswers.empty());
-        QCOMPARE(w.dlg->findChild<QLabel*>("pane0")->text(), Text(kTextOperationNotStopped));
+        QCOMPARE(w.dlg->findChild<QLabel*>("pane0")->text(), UiText(kTextOperationNotStopped));
         QVERIFY(w.dlg->OperationRunning() && w.dlg->model().Busy());
         QVERIFY(!std::filesystem::exists(path));
 

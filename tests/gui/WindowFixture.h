@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QTest>
 #include <QUrl>
 
@@ -105,6 +106,21 @@ public:
 private:
     std::vector<std::string> ids_;
 };
+
+// Section versions newer than the built-in installation's (unit, scanner type 5, scanner
+// type 6, keypad): a package with them offers an update.
+inline const std::vector<std::string> kNewerVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"};
+
+// A control of a window or dialog by its control id; a missing one ends the test program.
+template <typename W = QLineEdit>
+W* Control(QWidget& parent, int id)
+{
+    W* control = parent.findChild<W*>(QString::number(id));
+    if (control == nullptr) {
+        qFatal("control %d is missing", id);
+    }
+    return control;
+}
 
 // A package for the built-in simulated installation with these section versions (unit,
 // scanner type 5, scanner type 6, keypad), images kept small.
