@@ -1,10 +1,8 @@
 #include "gui/CUpdDeviceDlg.h"
 
-#include <algorithm>
 #include <array>
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeWidget>
@@ -14,6 +12,7 @@
 #include "dialogs/DeviceFirmwareList.h"
 #include "gui/DialogButtons.h"
 #include "gui/GuiText.h"
+#include "gui/ReportList.h"
 
 namespace quorfw {
 
@@ -42,28 +41,14 @@ CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(UiText(kTextDeviceFirmwareCommand));
     setModal(true);
 
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(ControlName(kListId));
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setAllColumnsShowFocus(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setColumnCount(static_cast<int>(kColumns.size()));
-    QStringList headers;
-    for (const Column& column : kColumns)
-        headers << UiText(column.headerId);
-    list_->setHeaderLabels(headers);
-    list_->header()->setStretchLastSection(false);
-    // The given widths, or wider where a translated header would not fit.
-    int totalWidth = 0;
-    for (int i = 0; i < static_cast<int>(kColumns.size()); ++i) {
-        const int headerWidth = list_->header()->fontMetrics().horizontalAdvance(headers[i]) + 16;
-        const int width = std::max(kColumns[static_cast<std::size_t>(i)].widthPx, headerWidth);
-        list_->setColumnWidth(i, width);
-        totalWidth += width;
+    std::vector<ReportColumn> columns;
+    for (const Column& column : kColumns) {
+        columns.push_back({column.headerId, column.widthPx});
     }
-    list_->setMinimumSize(totalWidth + 2 * list_->frameWidth() + 4, 180);
+    list_ = MakeReportList(*this, kListId, columns);
+    // Double clicks and OK take the whole row.
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setMinimumSize(list_->minimumWidth() + 4, 180);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(*this);

@@ -1,10 +1,8 @@
 #include "gui/CUpdateListDlg.h"
 
-#include <algorithm>
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +12,7 @@
 #include "app/UiStringIds.h"
 #include "dialogs/VersionListTable.h"
 #include "gui/GuiText.h"
+#include "gui/ReportList.h"
 
 namespace quorfw {
 
@@ -29,27 +28,12 @@ CUpdateListDlg::CUpdateListDlg(QWidget* parent) : QDialog(parent), infoDialog_(t
     setWindowTitle(UiText(kTextVersionListTitle));
     setModal(true);
 
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(ControlName(1065));
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setAllColumnsShowFocus(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setColumnCount(static_cast<int>(kVersionListColumns.size()));
-    QStringList headers;
-    for (const VersionListColumn& column : kVersionListColumns)
-        headers << UiText(column.headerId);
-    list_->setHeaderLabels(headers);
-    list_->header()->setStretchLastSection(false);
-    // The given widths, or wider where a translated header would not fit.
-    int totalWidth = 0;
-    for (int i = 0; i < static_cast<int>(kVersionListColumns.size()); ++i) {
-        const int headerWidth = list_->header()->fontMetrics().horizontalAdvance(headers[i]) + 16;
-        const int width = std::max(kVersionListColumns[static_cast<std::size_t>(i)].widthPx, headerWidth);
-        list_->setColumnWidth(i, width);
-        totalWidth += width;
+    std::vector<ReportColumn> columns;
+    for (const VersionListColumn& column : kVersionListColumns) {
+        columns.push_back({column.headerId, column.widthPx});
     }
-    list_->setMinimumSize(totalWidth + 2 * list_->frameWidth(), 220);
+    list_ = MakeReportList(*this, 1065, columns);
+    list_->setMinimumHeight(220);
     // The member follows the row that is both focused and selected.
     connect(list_, &QTreeWidget::currentItemChanged, this, &CUpdateListDlg::OnFocusedRowChanged);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CUpdateListDlg::OnFocusedRowChanged);
