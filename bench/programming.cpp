@@ -12,7 +12,7 @@
 #include "bus/BusSession.h"
 #include "bus/FrameCodec.h"
 #include "bus/ModuleIdentity.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "programming/DeviceContainer.h"
 #include "programming/ImageCompression.h"
 #include "programming/ModuleProgramming.h"

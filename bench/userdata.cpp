@@ -15,15 +15,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/MainModel.h"
-#include "app/UpdateHost.h"
+#include "model/MainModel.h"
+#include "model/UpdateHost.h"
 #include "bus/BusCommandCodes.h"
-#include "common/Clock.h"
-#include "common/LittleEndian.h"
+#include "base/Clock.h"
+#include "base/LittleEndian.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
-#include "userdata/UserDataStart.h"
+#include "operations/UserDataStart.h"
 
 namespace quorfw {
 namespace {

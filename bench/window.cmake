@@ -3,6 +3,6 @@
 if(TARGET quorfw_gui)
   find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
   add_executable(bench_window window.cpp)
-  target_include_directories(bench_window PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_window PRIVATE quorfw_gui quorfw_sim quorfw_package_writer Qt6::Test)
+  target_include_directories(bench_window PRIVATE ${QUORFW_TESTS_INCLUDE_ROOT})
+  target_link_libraries(bench_window PRIVATE quorfw_gui quorfw_qtsettings quorfw_test_support quorfw_sim quorfw_package_writer Qt6::Test)
 endif()

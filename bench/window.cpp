@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/MainCommands.h"
+#include "model/MainCommands.h"
 #include "tests/gui/WindowFixture.h"
 
 using namespace quorfw;
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QByteArray binary = qgetenv("QUORFW_BINARY_DIR");
-    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "src/app/lang", "en_US.UTF-8");
+    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "bin/lang", "en_US.UTF-8");
 
     const double startup = StartupMs();
     std::printf("start-up to a usable window, %d x 1 MiB packages: %.1f ms (aim <= 500 ms)\n", kPackageCount, startup);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "service/ProgramUpdateFile.h"
+#include "serviceformats/ProgramUpdateFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,7 +8,7 @@
 
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
-#include "service/ServiceResponse.h"
+#include "serviceformats/ServiceResponse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/SimInstallation.h"
 
 namespace quorfw {

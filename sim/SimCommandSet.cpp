@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bus/BusCommandCodes.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "sim/FaultPlan.h"
 #include "sim/SimModule.h"
 #include "sim/SimUnit.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bus/StreamTransport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/SimInstallation.h"
 
 namespace quorfw {

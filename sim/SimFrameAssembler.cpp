@@ -1,7 +1,7 @@
 #include "sim/SimFrameAssembler.h"
 
 #include "bus/StreamTransport.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace quorfw {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "bus/Crc8.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
 
 namespace quorfw {

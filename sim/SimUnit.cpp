@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace quorfw {
 

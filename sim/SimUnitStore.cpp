@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "sim/SimRandom.h"
 #include "userdata/RecordFormat.h"
 #include "userdata/TemplateSlots.h"

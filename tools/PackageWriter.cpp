@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "packages/UpdateFile.h"
 

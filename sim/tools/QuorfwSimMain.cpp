@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "sim/InstallationFile.h"
 #include "sim/PtyServer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace quorfw {
 

@@ -12,7 +12,7 @@
 #include "bus/ModuleInfo.h"
 #include "bus/TransactionFailure.h"
 #include "bus/Transport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "userdata/LogRecord.h"
 #include "userdata/UserDataRecord.h"
 #include "userdata/UserDataRecordNew.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace quorfw {
 

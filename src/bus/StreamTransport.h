@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bus/Transport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 
 namespace quorfw {
 

@@ -2,7 +2,7 @@
 
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "userdata/UserDataStart.h"
+#include "operations/UserDataStart.h"
 
 namespace quorfw {
 

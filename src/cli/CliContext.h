@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-#include "app/Environment.h"
+#include "base/Environment.h"
 
 namespace quorfw {
 

@@ -1,15 +1,15 @@
 #include <string>
 #include <vector>
 
-#include "app/OperationStart.h"
-#include "common/Clock.h"
+#include "operations/OperationStart.h"
+#include "base/Clock.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliVerbs.h"
-#include "dialogs/DeviceFirmwareCommand.h"
-#include "dialogs/DeviceFirmwareList.h"
-#include "dialogs/DeviceFirmwareWorker.h"
+#include "operations/DeviceFirmwareCommand.h"
+#include "model/DeviceFirmwareList.h"
+#include "operations/DeviceFirmwareWorker.h"
 #include "packages/VersionNumber.h"
 
 namespace quorfw {

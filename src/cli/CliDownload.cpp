@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "app/StartupFiles.h"
-#include "app/UiStrings.h"
+#include "base/StartupFiles.h"
+#include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliVerbs.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "service/DownloadObserver.h"
-#include "service/DownloadOutcome.h"
+#include "model/DownloadOutcome.h"
 #include "service/DownloadThread.h"
 
 namespace quorfw {

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "userdata/UserDataStart.h"
+#include "operations/UserDataStart.h"
 
 namespace quorfw {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/UiStrings.h"
+#include "base/UiStrings.h"
 #include "cli/CliJson.h"
 
 namespace quorfw {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UpdateHost.h"
+#include "model/UpdateHost.h"
 
 namespace quorfw {
 

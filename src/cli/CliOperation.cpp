@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/BaudRateFile.h"
-#include "app/SettingsStore.h"
+#include "base/BaudRateFile.h"
+#include "base/SettingsStore.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/MainModel.h"
+#include "model/MainModel.h"
 #include "cli/CliArguments.h"
 #include "cli/CliContext.h"
 #include "cli/CliHost.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GridRows.h"
-#include "app/MainModel.h"
+#include "model/GridRows.h"
+#include "model/MainModel.h"
 
 namespace quorfw {
 

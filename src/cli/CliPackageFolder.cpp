@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/PackageFolder.h"
-#include "app/SettingsStore.h"
+#include "base/PackageFolder.h"
+#include "base/SettingsStore.h"
 #include "packages/PackageFolder.h"
 
 namespace quorfw {

@@ -1,11 +1,11 @@
 #include <istream>
 #include <string>
 
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "userdata/UserDataStart.h"
+#include "operations/UserDataStart.h"
 
 namespace quorfw {
 

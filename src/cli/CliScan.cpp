@@ -1,4 +1,4 @@
-#include "app/OperationStart.h"
+#include "operations/OperationStart.h"
 #include "cli/CliOperation.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "app/OperationStart.h"
-#include "app/PackageAvailability.h"
+#include "operations/OperationStart.h"
+#include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"

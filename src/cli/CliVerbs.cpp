@@ -1,6 +1,6 @@
 #include "cli/CliVerbs.h"
 
-#include "common/ProgramVersion.h"
+#include "base/ProgramVersion.h"
 
 namespace quorfw {
 

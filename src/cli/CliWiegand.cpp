@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "app/OperationStart.h"
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "operations/OperationStart.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
 #include "cli/CliVerbs.h"
-#include "dialogs/WiegandCommand.h"
-#include "dialogs/WiegandForm.h"
-#include "dialogs/WiegandSettings.h"
+#include "operations/WiegandCommand.h"
+#include "model/WiegandForm.h"
+#include "model/WiegandSettings.h"
 #include "packages/VersionNumber.h"
 
 namespace quorfw {

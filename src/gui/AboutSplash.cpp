@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QRect>
 
-#include "app/VersionDisplay.h"
+#include "model/VersionDisplay.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/GuiText.h"
 

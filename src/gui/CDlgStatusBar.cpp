@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {

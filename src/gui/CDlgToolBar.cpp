@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "gui/GuiText.h"
-#include "ui/ToolbarCommands.h"
+#include "model/ToolbarCommands.h"
 
 namespace quorfw {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Environment.h"
-#include "app/GridRows.h"
-#include "app/MainModel.h"
-#include "app/UpdateHost.h"
+#include "base/Environment.h"
+#include "model/GridRows.h"
+#include "model/MainModel.h"
+#include "model/UpdateHost.h"
 #include "gui/HelpCommand.h"
 
 class QAction;

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
-#include "common/Clock.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "base/Clock.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"
-#include "service/DownloadBar.h"
-#include "service/DownloadOutcome.h"
+#include "model/DownloadBar.h"
+#include "model/DownloadOutcome.h"
 #include "service/DownloadThread.h"
 
 namespace quorfw {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "service/OptionChecks.h"
+#include "model/OptionChecks.h"
 
 class QCheckBox;
 class QLabel;

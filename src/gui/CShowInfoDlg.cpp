@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {

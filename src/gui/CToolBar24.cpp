@@ -4,8 +4,8 @@
 #include <QBitmap>
 #include <QPixmap>
 
-#include "ui/C32BitImageProcessor.h"
-#include "ui/ToolbarImages.h"
+#include "toolbarimages/C32BitImageProcessor.h"
+#include "toolbarimages/ToolbarImages.h"
 
 namespace quorfw {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QToolBar>
 
-#include "ui/PixelImage32.h"
+#include "toolbarimages/PixelImage32.h"
 
 namespace quorfw {
 

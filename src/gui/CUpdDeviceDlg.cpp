@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/UiStringIds.h"
-#include "dialogs/DeviceFirmwareList.h"
+#include "base/UiStringIds.h"
+#include "model/DeviceFirmwareList.h"
 #include "gui/DialogButtons.h"
 #include "gui/GuiText.h"
 #include "gui/ReportList.h"

@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/UiStringIds.h"
-#include "dialogs/VersionListTable.h"
+#include "base/UiStringIds.h"
+#include "model/VersionListTable.h"
 #include "gui/GuiText.h"
 #include "gui/ReportList.h"
 

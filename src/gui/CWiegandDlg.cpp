@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "gui/DialogButtons.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"

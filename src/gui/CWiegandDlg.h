@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "dialogs/WiegandForm.h"
-#include "dialogs/WiegandSettings.h"
+#include "model/WiegandForm.h"
+#include "model/WiegandSettings.h"
 
 class QLabel;
 class QLineEdit;

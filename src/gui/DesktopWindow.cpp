@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/StartupFiles.h"
+#include "base/StartupFiles.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
 

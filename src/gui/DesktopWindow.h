@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Environment.h"
+#include "base/Environment.h"
 
 namespace quorfw {
 

@@ -4,7 +4,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {

@@ -1,6 +1,6 @@
 #include "gui/GuiText.h"
 
-#include "app/UiStrings.h"
+#include "base/UiStrings.h"
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void InitGuiImagesResource()

@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/StartupFiles.h"
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "base/StartupFiles.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/UpdateHost.h"
+#include "model/UpdateHost.h"
 
 namespace quorfw {
 

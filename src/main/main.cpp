@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/BaudRateFile.h"
-#include "app/Environment.h"
-#include "app/QtSettingsStore.h"
-#include "app/StartupFiles.h"
-#include "app/UiStrings.h"
+#include "base/BaudRateFile.h"
+#include "base/Environment.h"
+#include "main/QtSettingsStore.h"
+#include "base/StartupFiles.h"
+#include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliVerbs.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #if QUORFW_DESKTOP_WINDOW
 #include "gui/DesktopWindow.h"
 #endif

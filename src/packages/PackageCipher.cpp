@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QUORFW_CIPHER_AVX2 1

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageCipher.h"
 
 #include <fcntl.h>

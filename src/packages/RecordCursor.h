@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace quorfw {
 

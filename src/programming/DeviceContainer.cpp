@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/ImageCompression.h"
 
 namespace quorfw {

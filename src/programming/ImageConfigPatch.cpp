@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/BusSession.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/SettingsMerge.h"
 
 namespace quorfw {

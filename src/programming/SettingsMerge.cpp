@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "bus/BusSession.h"
-#include "common/Clock.h"
-#include "common/LittleEndian.h"
+#include "base/Clock.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 
 namespace quorfw {

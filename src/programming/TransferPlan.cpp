@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bus/Crc8.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
 
 namespace quorfw {

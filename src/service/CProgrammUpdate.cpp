@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "service/ProgramUpdateFile.h"
+#include "serviceformats/ProgramUpdateFile.h"
 
 namespace quorfw {
 

@@ -1,5 +1,7 @@
 #include "service/GenericHTTPClient.h"
 
+#include "serviceformats/ServiceResponse.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -213,17 +215,6 @@ bool IsPlainHostName(std::string_view host)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
                c == '_';
     });
-}
-
-bool HasStatus200(std::string_view responseHeaders)
-{
-    const std::string_view status = responseHeaders.substr(0, responseHeaders.find('\r'));
-    for (const std::string_view version : {"HTTP/1.1 200", "HTTP/1.0 200"}) {
-        if (status.starts_with(version) && (status.size() == version.size() || status[version.size()] == ' ')) {
-            return true;
-        }
-    }
-    return false;
 }
 
 GenericHTTPClient::GenericHTTPClient()

@@ -75,9 +75,6 @@ private:
     HttpTimeouts timeouts_;
 };
 
-// True when the status line of raw response headers is a 200 of HTTP/1.1 or HTTP/1.0.
-[[nodiscard]] bool HasStatus200(std::string_view responseHeaders);
-
 // Only plain host names and IPv4 addresses (letters, digits, ".", "-", "_"): anything else
 // (user info, brackets, blanks) could make a URL name another host than the one meant.
 [[nodiscard]] bool IsPlainHostName(std::string_view host);

@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "app/FileAppend.h"
-#include "app/UpdateReport.h"
+#include "base/FileAppend.h"
+#include "serviceformats/UpdateReport.h"
 
 namespace quorfw {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "service/GenericHTTPClient.h"
 
 namespace quorfw {

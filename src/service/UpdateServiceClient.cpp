@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "app/UpdateReport.h"
+#include "serviceformats/UpdateReport.h"
 #include "service/DownloadObserver.h"
-#include "service/ServiceResponse.h"
+#include "serviceformats/ServiceResponse.h"
 
 namespace quorfw {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/LittleEndian.h"
-#include "userdata/AtomicFileWrite.h"
+#include "base/LittleEndian.h"
+#include "base/AtomicFileWrite.h"
 
 namespace quorfw {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "userdata/BackupTrace.h"
-#include "userdata/FileWriteResult.h"
+#include "base/FileWriteResult.h"
 #include "userdata/UserDataSet.h"
 
 namespace quorfw {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageText.h"
 #include "userdata/BackupFile.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/FileAppend.h"
+#include "base/FileAppend.h"
 
 namespace quorfw {
 

@@ -1,9 +1,9 @@
 #include "userdata/LogCsv.h"
 
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "packages/PackageText.h"
-#include "userdata/AtomicFileWrite.h"
+#include "base/AtomicFileWrite.h"
 
 namespace quorfw {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "userdata/FileWriteResult.h"
+#include "base/FileWriteResult.h"
 #include "userdata/LogRecord.h"
 
 namespace quorfw {

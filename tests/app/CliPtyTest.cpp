@@ -103,7 +103,7 @@ protected:
 
     ProcessResult RunTool(std::vector<std::string> arguments)
     {
-        std::vector<std::string> words = {(binary_ / "src/app/quorfwupdate").string()};
+        std::vector<std::string> words = {(binary_ / "bin/quorfwupdate").string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         auto argv = Pointers(words);
         auto envp = Pointers(environment_);

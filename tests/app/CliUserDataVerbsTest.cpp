@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MemorySettingsStore.h"
-#include "app/UiStrings.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
 #include "cli/CliVerbs.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/FrameRecorder.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
@@ -36,7 +36,7 @@ protected:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     void SetUp() override

@@ -11,17 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MemorySettingsStore.h"
-#include "app/SettingsStore.h"
-#include "app/UiStringIds.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "base/SettingsStore.h"
+#include "base/UiStringIds.h"
 #include "cli/CliVerbs.h"
 #include "bus/ConverterHub.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/StrictJson.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 #include "tests/service/ServiceTestSupport.h"
-#include "app/LocalDateTime.h"
-#include "app/UpdateReport.h"
+#include "base/LocalDateTime.h"
+#include "serviceformats/UpdateReport.h"
 
 namespace quorfw::test {
 namespace {
@@ -35,7 +35,7 @@ protected:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     void SetUp() override

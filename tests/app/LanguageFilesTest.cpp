@@ -1,6 +1,6 @@
-#include "app/LanguageFile.h"
-#include "app/UiFormat.h"
-#include "app/UiLanguage.h"
+#include "base/LanguageFile.h"
+#include "base/UiFormat.h"
+#include "base/UiLanguage.h"
 
 #include <gtest/gtest.h>
 

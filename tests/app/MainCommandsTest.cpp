@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "app/MainCommands.h"
-#include "app/MainModel.h"
-#include "app/PackageList.h"
+#include "model/MainCommands.h"
+#include "model/MainModel.h"
+#include "model/PackageList.h"
 #include "bus/ConverterHub.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "tests/app/RecordingHost.h"
 
 namespace quorfw::test {

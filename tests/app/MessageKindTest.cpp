@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/MessageKind.h"
-#include "app/UiStringIds.h"
+#include "model/MessageKind.h"
+#include "base/UiStringIds.h"
 
 namespace quorfw::test {
 namespace {

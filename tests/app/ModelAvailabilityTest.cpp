@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/MainModel.h"
-#include "app/PackageAvailability.h"
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "model/MainModel.h"
+#include "model/PackageAvailability.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "tests/app/RecordingHost.h"
 
 namespace quorfw::test {
@@ -20,7 +20,7 @@ protected:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     VirtualClock clock;

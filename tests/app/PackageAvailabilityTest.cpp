@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/PackageAvailability.h"
+#include "model/PackageAvailability.h"
 
 namespace quorfw {
 namespace {

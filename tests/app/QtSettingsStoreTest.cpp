@@ -1,4 +1,4 @@
-#include "app/QtSettingsStore.h"
+#include "main/QtSettingsStore.h"
 
 #include <QSettings>
 #include <QString>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/UpdateHost.h"
+#include "model/UpdateHost.h"
 
 namespace quorfw::test {
 

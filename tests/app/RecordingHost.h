@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/GridRows.h"
-#include "app/UpdateHost.h"
+#include "model/GridRows.h"
+#include "model/UpdateHost.h"
 
 namespace quorfw::test {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/MainModel.h"
-#include "app/OperationStart.h"
-#include "app/UiStrings.h"
+#include "model/MainModel.h"
+#include "operations/OperationStart.h"
+#include "base/UiStrings.h"
 #include "bus/BusMessage.h"
 #include "bus/ConverterHub.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "packages/PackageFolder.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
@@ -69,7 +69,7 @@ protected:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     void SetUp() override

@@ -1,8 +1,8 @@
-#include "app/StartupFiles.h"
+#include "base/StartupFiles.h"
 
 #include <gtest/gtest.h>
 
-#include "app/ProgramDataFolder.h"
+#include "base/ProgramDataFolder.h"
 #include "tests/app/ScratchFolder.h"
 
 namespace quorfw {

@@ -1,4 +1,4 @@
-#include "app/StartupSettings.h"
+#include "model/StartupSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <ctime>
 #include <map>
 
-#include "app/BaudRateFile.h"
-#include "app/DownloadReminder.h"
-#include "app/MemorySettingsStore.h"
-#include "app/PackageFolder.h"
-#include "common/Clock.h"
+#include "base/BaudRateFile.h"
+#include "model/DownloadReminder.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "base/PackageFolder.h"
+#include "base/Clock.h"
 #include "tests/app/ScratchFolder.h"
 
 namespace quorfw {

@@ -1,4 +1,4 @@
-#include "app/UiFormat.h"
+#include "base/UiFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/UiStrings.h"
-#include "app/UiTexts.h"
+#include "base/UiStrings.h"
+#include "base/UiTexts.h"
 
 #include <gtest/gtest.h>
 

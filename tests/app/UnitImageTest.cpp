@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/UnitImage.h"
+#include "packages/UnitImage.h"
 
 namespace quorfw {
 namespace {

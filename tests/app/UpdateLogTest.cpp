@@ -1,11 +1,11 @@
-#include "app/UpdateLog.h"
-#include "app/UpdateReport.h"
-#include "app/VersionDisplay.h"
+#include "model/UpdateLog.h"
+#include "serviceformats/UpdateReport.h"
+#include "model/VersionDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include "common/Clock.h"
-#include "common/ProgramVersion.h"
+#include "base/Clock.h"
+#include "base/ProgramVersion.h"
 #include "tests/app/ScratchFolder.h"
 
 namespace quorfw {

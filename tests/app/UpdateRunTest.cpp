@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/PackageAvailability.h"
-#include "app/UiStringIds.h"
+#include "model/PackageAvailability.h"
+#include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "tests/app/QueuedHost.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 

@@ -21,7 +21,7 @@
 #include "bus/BusSession.h"
 #include "bus/FrameCodec.h"
 #include "bus/TtyTransport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "tests/bus/SimProcess.h"
 

@@ -11,7 +11,7 @@
 #include "bus/BusMessage.h"
 #include "bus/BusSession.h"
 #include "bus/FrameCodec.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"

@@ -1,5 +1,5 @@
 #include "bus/BusCommandCodes.h"
-#include "bus/DataBlockCommands.h"
+#include "userdata/DataBlockCommands.h"
 #include "tests/bus/CommandTestBench.h"
 
 #include <gtest/gtest.h>

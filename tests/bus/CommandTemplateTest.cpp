@@ -1,5 +1,5 @@
 #include "bus/BusCommandCodes.h"
-#include "bus/TemplateCommands.h"
+#include "userdata/TemplateCommands.h"
 #include "tests/bus/CommandTestBench.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "bus/BusSession.h"
 #include "bus/ModuleIdentity.h"
 #include "bus/TtyTransport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "tests/bus/SimProcess.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bus/BusSession.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus/StreamTransport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "tests/bus/TransportFrameTestUtil.h"
 
 namespace quorfw {

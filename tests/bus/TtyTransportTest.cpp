@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bus/TtyTransport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "tests/bus/TransportFrameTestUtil.h"
 
 namespace quorfw {

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <optional>
 
-#include "app/MainModel.h"
-#include "app/OperationStart.h"
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
+#include "model/MainModel.h"
+#include "operations/OperationStart.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
-#include "common/Clock.h"
-#include "common/LittleEndian.h"
+#include "base/Clock.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "packages/PackageFolder.h"
 #include "packages/PackageSections.h"

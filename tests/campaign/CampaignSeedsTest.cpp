@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/UiStrings.h"
+#include "base/UiStrings.h"
 #include "tests/campaign/CampaignRun.h"
 
 namespace quorfw::campaign {
@@ -17,7 +17,7 @@ TEST(FaultyBusCampaignSeeds, FaultsOnceFoundEndHonestly)
 {
     const char* binary = std::getenv("QUORFW_BINARY_DIR");
     ASSERT_NE(binary, nullptr);
-    (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+    (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("quorfw-campaign-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);

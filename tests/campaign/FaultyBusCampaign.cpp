@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/UiStrings.h"
+#include "base/UiStrings.h"
 #include "tests/campaign/CampaignRun.h"
 
 namespace {

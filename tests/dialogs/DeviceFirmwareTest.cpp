@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/UiStringIds.h"
-#include "common/LittleEndian.h"
-#include "dialogs/DeviceFirmwareCommand.h"
-#include "dialogs/DeviceFirmwareList.h"
-#include "dialogs/DeviceFirmwareWorker.h"
-#include "dialogs/WiegandCommand.h"
+#include "base/UiStringIds.h"
+#include "base/LittleEndian.h"
+#include "operations/DeviceFirmwareCommand.h"
+#include "model/DeviceFirmwareList.h"
+#include "operations/DeviceFirmwareWorker.h"
+#include "operations/WiegandCommand.h"
 #include "packages/PackageContainer.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "dialogs/WiegandForm.h"
+#include "model/WiegandForm.h"
 
 namespace quorfw {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/DisplayedInstallation.h"
-#include "dialogs/WiegandSettings.h"
+#include "model/DisplayedInstallation.h"
+#include "model/WiegandSettings.h"
 
 namespace quorfw {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "dialogs/WiegandCommand.h"
-#include "dialogs/WiegandForm.h"
-#include "dialogs/WiegandSettings.h"
-#include "dialogs/WiegandWorker.h"
+#include "operations/WiegandCommand.h"
+#include "model/WiegandForm.h"
+#include "model/WiegandSettings.h"
+#include "operations/WiegandWorker.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {

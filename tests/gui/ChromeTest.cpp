@@ -18,10 +18,10 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "app/StartupFiles.h"
-#include "app/UiLanguage.h"
-#include "app/UiStrings.h"
-#include "app/VersionDisplay.h"
+#include "base/StartupFiles.h"
+#include "base/UiLanguage.h"
+#include "base/UiStrings.h"
+#include "model/VersionDisplay.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
@@ -30,7 +30,7 @@
 #include "gui/GuiText.h"
 #include "gui/HelpCommand.h"
 #include "tools/PackageWriter.h"
-#include "ui/ToolbarCommands.h"
+#include "model/ToolbarCommands.h"
 
 using namespace quorfw;
 

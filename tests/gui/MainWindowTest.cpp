@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/MainCommands.h"
-#include "app/UiStringIds.h"
+#include "model/MainCommands.h"
+#include "base/UiStringIds.h"
 #include "gui/GuiText.h"
 #include "tests/gui/WindowFixture.h"
 
@@ -64,7 +64,7 @@ private slots:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         QVERIFY(binary != nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     void startShowsEveryControlAndTheReminder()
@@ -312,7 +312,7 @@ private slots:
         QProcessEnvironment env;
         env.insert("HOME", QString::fromStdString(std::filesystem::temp_directory_path().string()));
         program.setProcessEnvironment(env);
-        program.start(QString::fromUtf8(binary) + "/src/app/quorfwupdate", {"--simulate"});
+        program.start(QString::fromUtf8(binary) + "/bin/quorfwupdate", {"--simulate"});
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 2);

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <map>
 
-#include "app/LocalDateTime.h"
-#include "app/MainCommands.h"
-#include "app/UiStringIds.h"
+#include "base/LocalDateTime.h"
+#include "model/MainCommands.h"
+#include "base/UiStringIds.h"
 #include "gui/COptionDlg.h"
 #include "gui/GuiText.h"
-#include "service/OptionChecks.h"
-#include "service/ProgramUpdateFile.h"
+#include "model/OptionChecks.h"
+#include "serviceformats/ProgramUpdateFile.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 

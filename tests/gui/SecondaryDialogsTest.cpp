@@ -16,10 +16,10 @@
 #include <array>
 #include <functional>
 
-#include "app/MainCommands.h"
-#include "app/UiStringIds.h"
+#include "model/MainCommands.h"
+#include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "dialogs/WiegandSettings.h"
+#include "model/WiegandSettings.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
 #include "gui/GuiText.h"

@@ -18,8 +18,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/MainCommands.h"
-#include "app/UiStringIds.h"
+#include "model/MainCommands.h"
+#include "base/UiStringIds.h"
 #include "gui/GuiText.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
@@ -152,7 +152,7 @@ private slots:
     {
         const char* binary = std::getenv("QUORFW_BINARY_DIR");
         QVERIFY(binary != nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "src/app/lang", "en_US.UTF-8");
+        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
     }
 
     void fileDialogsAndTheirCancel_data()

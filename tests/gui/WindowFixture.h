@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/LocalDateTime.h"
-#include "app/MemorySettingsStore.h"
-#include "app/SettingsStore.h"
-#include "app/UiStrings.h"
+#include "base/LocalDateTime.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "base/SettingsStore.h"
+#include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
 #include "bus/Transport.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
 #include "sim/SimConverter.h"

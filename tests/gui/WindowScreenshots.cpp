@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "app/MainCommands.h"
+#include "model/MainCommands.h"
 #include "gui/AboutSplash.h"
 #include "gui/CShowInfoDlg.h"
 #include "gui/COptionDlg.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
     const QByteArray binary = qgetenv("QUORFW_BINARY_DIR");
-    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "src/app/lang", "en_US.UTF-8");
+    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "bin/lang", "en_US.UTF-8");
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");

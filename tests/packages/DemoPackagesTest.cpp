@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "packages/PackageFolder.h"
 #include "packages/UpdateFile.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "tests/packages/PackageTestSupport.h"
 #include "tools/PackageWriter.h"
 

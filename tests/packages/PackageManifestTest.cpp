@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "packages/UpdateFile.h"
 #include "tests/packages/PackageTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "tests/packages/PackageTestSupport.h"
 #include "tools/PackageWriter.h"

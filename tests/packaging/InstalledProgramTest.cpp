@@ -18,10 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/StartupFiles.h"
-#include "app/UiStringIds.h"
-#include "app/UiStrings.h"
-#include "common/ProgramVersion.h"
+#include "base/StartupFiles.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "base/ProgramVersion.h"
 
 namespace quorfw {
 namespace {

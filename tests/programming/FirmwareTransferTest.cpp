@@ -6,7 +6,7 @@
 #include <random>
 
 #include "bus/Crc8.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
 #include "programming/TransferPlan.h"
 #include "tests/programming/ProgrammingBench.h"

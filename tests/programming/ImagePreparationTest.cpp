@@ -5,8 +5,8 @@
 #include <chrono>
 #include <random>
 
-#include "common/Clock.h"
-#include "common/LittleEndian.h"
+#include "base/Clock.h"
+#include "base/LittleEndian.h"
 #include "programming/DeviceContainer.h"
 #include "programming/ImageCompression.h"
 #include "programming/ImageConfigPatch.h"

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
 #include "packages/UpdateFile.h"
 #include "packages/VersionNumber.h"

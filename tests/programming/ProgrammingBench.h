@@ -13,7 +13,7 @@
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
 #include "bus/ModuleIdentity.h"
-#include "common/Clock.h"
+#include "base/Clock.h"
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bus/Crc8.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
 #include "programming/DeviceContainer.h"
 #include "programming/ImageCompression.h"

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "bus/Crc8.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
 
 namespace quorfw {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/UpdateReport.h"
+#include "serviceformats/UpdateReport.h"
 #include "packages/PackageFolder.h"
 #include "service/DownloadThread.h"
-#include "service/ProgramUpdateFile.h"
+#include "serviceformats/ProgramUpdateFile.h"
 #include "service/ReportQueue.h"
 #include "service/UpdateServiceClient.h"
 #include "tests/service/ServiceTestSupport.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/UpdateReport.h"
+#include "serviceformats/UpdateReport.h"
 #include "service/DownloadThread.h"
 #include "service/UpdateServiceClient.h"
 #include "tests/service/ServiceTestSupport.h"

@@ -5,6 +5,7 @@
 
 #include "service/GenericHTTPClient.h"
 #include "service/ServiceEndpoint.h"
+#include "serviceformats/ServiceResponse.h"
 #include "tests/service/RawHttpCapture.h"
 #include "tests/service/ServiceTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/MemorySettingsStore.h"
-#include "service/DownloadBar.h"
-#include "service/OptionChecks.h"
+#include "tests/support/MemorySettingsStore.h"
+#include "model/DownloadBar.h"
+#include "model/OptionChecks.h"
 
 namespace quorfw::test {
 namespace {

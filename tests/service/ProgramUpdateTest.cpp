@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "service/CProgrammUpdate.h"
-#include "service/ProgramUpdateFile.h"
+#include "serviceformats/ProgramUpdateFile.h"
 #include "tests/app/ScratchFolder.h"
 
 namespace quorfw::test {

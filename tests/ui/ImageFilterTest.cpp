@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/CEnBitmap.h"
-#include "ui/CImageGrayer.h"
-#include "ui/CImageHigh.h"
-#include "ui/ToolbarImages.h"
+#include "toolbarimages/CEnBitmap.h"
+#include "toolbarimages/CImageGrayer.h"
+#include "toolbarimages/CImageHigh.h"
+#include "toolbarimages/ToolbarImages.h"
 
 namespace quorfw {
 namespace {

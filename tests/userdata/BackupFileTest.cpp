@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "tests/app/ScratchFolder.h"
-#include "userdata/AtomicFileWrite.h"
+#include "base/AtomicFileWrite.h"
 #include "userdata/BackupComparison.h"
 
 namespace quorfw {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiTexts.h"
+#include "base/UiTexts.h"
 #include "tests/app/ScratchFolder.h"
 
 namespace quorfw {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/UiStringIds.h"
+#include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "common/LittleEndian.h"
+#include "base/LittleEndian.h"
 #include "tests/app/SimulatedInstallationFixture.h"
 #include "userdata/RecordFormat.h"
-#include "userdata/UserDataStart.h"
+#include "operations/UserDataStart.h"
 
 namespace quorfw::test {
 namespace {

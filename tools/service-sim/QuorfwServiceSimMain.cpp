@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "service/ProgramUpdateFile.h"
+#include "serviceformats/ProgramUpdateFile.h"
 #include "tools/service-sim/ServiceSimulator.h"
 
 namespace {

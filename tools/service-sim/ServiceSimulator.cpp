@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/UpdateReport.h"
+#include "serviceformats/UpdateReport.h"
 
 namespace quorfw {
 

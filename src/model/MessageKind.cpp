@@ -1,0 +1,27 @@
+#include "model/MessageKind.h"
+
+#include "base/UiStringIds.h"
+
+namespace quorfw {
+
+MessageKind MessageKindOf(std::uint32_t stringId)
+{
+    switch (stringId) {
+    case kMessageOwnText:
+        return MessageKind::Error;
+    case kTextBackupFailed:
+    case kTextRestoreFailed:
+    case kTextLogCsvNotCreated:
+    // 2166 numbers the restore's format error in older texts; ours say it with 40004.
+    case kTextUpdateNotOffered:
+    case kTextRestoreConfirm:
+    case kTextBackupFileUnreadable:
+    case kTextBackupFileNotCreated:
+    case kTextBackupNotVerified:
+        return MessageKind::Plain;
+    default:
+        return MessageKind::Information;
+    }
+}
+
+}  // namespace quorfw
