@@ -20,7 +20,10 @@ export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_DATA_HOME="$de
 packages="$XDG_DATA_HOME/quor/ModuleUpdate"
 mkdir -p "$packages" "$XDG_CONFIG_HOME/quor"
 "$build/tools/qup-pack" data/quick/demo-installation.qupm "$packages/demo-installation.qup"
-tool="$build/bin/quorfwupdate"
+tool="$PWD/$build/bin/quorfwupdate"
+# The programs run in a scratch working folder, so nothing they leave there lands in the checkout.
+mkdir -p "$demo/work"
+cd "$demo/work"
 
 if [[ "${QUORFW_DEMO:-}" != terminal && ( -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ) ]]; then
   # A fresh download date, so the window does not open with the reminder to look for packages.

@@ -10,5 +10,9 @@ cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-build/screenshots}")
 cmake --preset default >/dev/null
 cmake --build --preset default --target quorfw-window-screenshots
-QUORFW_BINARY_DIR="$PWD/build/default" QT_QPA_PLATFORM=offscreen \
-  build/default/tests/gui/quorfw-window-screenshots "$dir"
+build=$PWD/build/default
+# From a scratch folder: a restore leaves its trace (Backup.log) in the working folder.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorfw-shots.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+(cd "$scratch" && QUORFW_BINARY_DIR="$build" QT_QPA_PLATFORM=offscreen \
+  "$build/tests/gui/quorfw-window-screenshots" "$dir")
