@@ -19,6 +19,9 @@ std::string SanitizeUtf8(std::string_view text);
 // Length in bytes of the well-formed character at the start of text, 0 when there is none.
 std::size_t Utf8CharacterLength(std::string_view text);
 
+// Appends the UTF-8 form of a code point (U+FFFD for surrogates and values past U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 template <typename Visit>
 void ForEachUtf8Character(std::string_view text, Visit&& visit)
 {

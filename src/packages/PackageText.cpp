@@ -2,61 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "base/Utf8.h"
 
 namespace quorfw {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t Utf8SequenceLength(std::span<const std::uint8_t> s)
-{
-    const std::uint8_t b0 = s[0];
-    if (b0 < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        low = b0 == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        high = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        low = b0 == 0xF0 ? 0x90 : 0x80;
-        high = b0 == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < length || s[1] < low || s[1] > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (s[i] < 0x80 || s[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool IsValidUtf8(std::span<const std::uint8_t> s)
-{
-    while (!s.empty()) {
-        const std::size_t length = Utf8SequenceLength(s);
-        if (length == 0) {
-            return false;
-        }
-        s = s.subspan(length);
-    }
-    return true;
-}
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F; the five unassigned bytes become
 // U+FFFD. Every other byte is the Latin-1 code point of the same value.
@@ -67,28 +22,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 };
 
 }  // namespace
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        cp = kReplacement;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 std::string Utf16LeFieldToUtf8(std::span<const std::uint8_t> field)
 {
@@ -118,7 +51,7 @@ std::string EightBitTextToUtf8(std::span<const std::uint8_t> text)
 {
     const auto zero = std::find(text.begin(), text.end(), std::uint8_t{0});
     text = text.first(static_cast<std::size_t>(zero - text.begin()));
-    if (IsValidUtf8(text)) {
+    if (IsValidUtf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
         return std::string(text.begin(), text.end());
     }
     std::string out;

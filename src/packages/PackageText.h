@@ -20,7 +20,4 @@ inline constexpr std::size_t kPackageTextBufferSize = 50;
 // is; anything else was written in a Western Windows code page and is converted from it.
 [[nodiscard]] std::string EightBitTextToUtf8(std::span<const std::uint8_t> text);
 
-// Appends the UTF-8 form of a code point (U+FFFD for surrogates and values past U+10FFFF).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
 }  // namespace quorfw

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/LittleEndian.h"
+#include "base/Utf8.h"
 
 namespace quorfw {
 
@@ -36,25 +37,6 @@ private:
     std::string_view bytes_;
     std::size_t at_ = 0;
 };
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // The name bytes as in a zero-filled 50-byte buffer, up to the first NUL code unit.
 // Readable only when it is valid UTF-16 and nothing but NULs follows that first NUL.
