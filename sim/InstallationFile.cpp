@@ -4,14 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
+#include "base/FileRead.h"
 #include "sim/SimRandom.h"
 #include "sim/SimStoreConfig.h"
 #include "sim/StrictJson.h"
@@ -744,21 +742,13 @@ std::optional<InstallationConfig> InstallationFile::Parse(std::string_view text,
 
 std::optional<InstallationConfig> InstallationFile::Load(const std::filesystem::path& path, std::string& error)
 {
-    std::string text;
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = path.string() + ": cannot be opened";
-            return std::nullopt;
-        }
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-    } catch (const std::exception& e) {
-        error = path.string() + ": " + e.what();
+    const FileReadResult file = ReadWholeFile(path);
+    if (!file) {
+        const bool opened = file.failure != FileReadResult::Failure::CannotOpen;
+        error = path.string() + (opened ? ": cannot be read" : ": cannot be opened");
         return std::nullopt;
     }
-    std::optional<InstallationConfig> config = Parse(text, error);
+    std::optional<InstallationConfig> config = Parse(file.bytes, error);
     if (!config) {
         error = path.string() + ": " + error;
     }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "base/FileRead.h"
 #include "packages/PackageSections.h"
 #include "packages/VersionNumber.h"
 #include "tools/DemoImage.h"
@@ -179,12 +178,9 @@ bool ReadContainerSettings(const std::map<std::string, Entry>& entries, Containe
 
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const FileReadResult file = ReadWholeFile(path);
+    bytes.assign(file.bytes.begin(), file.bytes.end());
+    return static_cast<bool>(file);
 }
 
 // One data line: "file PATH", "generate KIND size=N seed=N", "text ...", "hex .." or "empty".

@@ -9,14 +9,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "base/Clock.h"
+#include "base/FileRead.h"
 #include "sim/InstallationConfig.h"
 #include "sim/InstallationFile.h"
 #include "sim/PtyServer.h"
@@ -35,18 +34,6 @@ int Usage()
 {
     std::cerr << "usage: quorfw-sim --pty [--installation FILE] [--faults FILE] [--seed N]\n";
     return 2;
-}
-
-bool ReadText(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
 }
 
 }  // namespace
@@ -97,12 +84,13 @@ int main(int argc, char** argv)
         config = std::move(*loaded);
     }
     if (faultsPath) {
-        std::string text;
-        if (!ReadText(*faultsPath, text)) {
-            std::cerr << "quorfw-sim: " << *faultsPath << ": cannot be opened\n";
+        const FileReadResult file = ReadWholeFile(*faultsPath);
+        if (!file) {
+            const bool opened = file.failure != FileReadResult::Failure::CannotOpen;
+            std::cerr << "quorfw-sim: " << *faultsPath << (opened ? ": cannot be read\n" : ": cannot be opened\n");
             return 1;
         }
-        std::optional<std::vector<FaultRule>> rules = InstallationFile::ParseFaults(text, error);
+        std::optional<std::vector<FaultRule>> rules = InstallationFile::ParseFaults(file.bytes, error);
         if (!rules) {
             std::cerr << "quorfw-sim: " << *faultsPath << ": " << error << "\n";
             return 1;

@@ -1,8 +1,8 @@
 #include "base/LanguageFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <exception>
 
+#include "base/FileRead.h"
 #include "base/Utf8.h"
 
 namespace quorfw {
@@ -129,14 +129,11 @@ std::optional<LanguageFile> ReadLanguageFile(const std::filesystem::path& file)
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxLanguageFileBytes)
         return std::nullopt;
+    const FileReadResult read = ReadWholeFile(file);
+    if (!read || read.bytes.size() > kMaxLanguageFileBytes)
+        return std::nullopt;
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || content.size() > kMaxLanguageFileBytes)
-            return std::nullopt;
-        return ParseLanguageFile(content);
+        return ParseLanguageFile(read.bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,10 +1,8 @@
 #include "operations/BackupWorker.h"
 
 #include <algorithm>
-#include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <span>
 
 #include "model/GridRows.h"
 #include "model/MainModel.h"
@@ -16,6 +14,7 @@
 #include "bus/FrameCodec.h"
 #include "bus/ModuleIdentity.h"
 #include "userdata/TemplateCommands.h"
+#include "base/FileRead.h"
 #include "base/LittleEndian.h"
 #include "userdata/BackupComparison.h"
 #include "userdata/BackupFile.h"
@@ -49,23 +48,6 @@ std::array<std::uint32_t, BusSession::kModuleSlots> ModuleAddresses(const BusSes
         addresses[i] = session.modules[i].address;
     }
     return addresses;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
-{
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            return std::nullopt;
-        }
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return std::nullopt;
-        }
-        return bytes;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 class BackupRun {
@@ -299,9 +281,11 @@ bool BackupRun::WriteAndVerify()
     // A technician must not leave with a file that would not restore what the unit holds.
     // Read back without a trace: "Backup.log" records what a restore read.
     UserDataSet readBack;
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(model.userDataPath);
+    const FileReadResult file = ReadWholeFile(model.userDataPath);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                                              file.bytes.size());
     std::optional<std::string> difference;
-    if (!bytes || ReadBackupBytes(*bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
+    if (!file || ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
         difference = "the file cannot be read back";
     } else {
         difference = BackupDifference(set, readBack, format);

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "base/FileRead.h"
 #include "serviceformats/ProgramUpdateFile.h"
 
 namespace quorfw {
@@ -34,19 +34,17 @@ bool CProgrammUpdate::Install(const std::filesystem::path& updateFile)
     if (programFolder_.empty() || ::access(programFolder_.c_str(), W_OK | X_OK) != 0) {
         return false;
     }
-    std::ifstream in(updateFile, std::ios::binary);
-    if (!in) {
+    const FileReadResult file = ReadWholeFile(updateFile);
+    if (file.failure == FileReadResult::Failure::CannotOpen) {
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (file.failure == FileReadResult::Failure::ReadFailed) {
         // A read error: the next run downloads the file again.
-        in.close();
         std::error_code ec;
         std::filesystem::remove(updateFile, ec);
         return false;
     }
-    const ProgramUpdateContents contents = ReadProgramUpdate(bytes);
+    const ProgramUpdateContents contents = ReadProgramUpdate(file.bytes);
     if (!contents.markerOk) {
         return false;
     }

@@ -1,29 +1,15 @@
 #include "service/ReportQueue.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "base/FileAppend.h"
+#include "base/FileRead.h"
 #include "serviceformats/UpdateReport.h"
 
 namespace quorfw {
 
 namespace {
-
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 bool IsBlank(std::string_view line)
 {
@@ -52,8 +38,8 @@ bool PrepareReportingFile(const std::filesystem::path& report, const std::filesy
             return false;
         }
         // The leftover's last line may lack its CR LF; it must not run into the next report.
-        std::string joined = leftover->empty() || leftover->ends_with("\r\n") ? "" : "\r\n";
-        joined += *current;
+        std::string joined = leftover.bytes.empty() || leftover.bytes.ends_with("\r\n") ? "" : "\r\n";
+        joined += current.bytes;
         if (!AppendToFile(reporting, joined)) {
             return false;
         }
@@ -94,7 +80,7 @@ ReportQueueResult SendReportQueue(const std::filesystem::path& packageFolder,
         return result;
     }
     bool allKept = true;
-    for (const std::string& line : SplitReportLines(*bytes)) {
+    for (const std::string& line : SplitReportLines(bytes.bytes)) {
         if (send(line)) {
             ++result.sent;
             continue;

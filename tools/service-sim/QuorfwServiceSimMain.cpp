@@ -13,11 +13,12 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/FileRead.h"
 #include "serviceformats/ProgramUpdateFile.h"
 #include "tools/service-sim/ServiceSimulator.h"
 
@@ -42,13 +43,12 @@ int PackProgram(const std::vector<std::string>& args)
             std::cerr << "pack-program: NAME=SOURCE expected: " << args[k] << '\n';
             return 2;
         }
-        std::ifstream in(args[k].substr(equals + 1), std::ios::binary);
-        if (!in) {
+        quorfw::FileReadResult file = quorfw::ReadWholeFile(args[k].substr(equals + 1));
+        if (!file) {
             std::cerr << "pack-program: cannot read " << args[k].substr(equals + 1) << '\n';
             return 1;
         }
-        entries.emplace_back(args[k].substr(0, equals),
-                             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        entries.emplace_back(args[k].substr(0, equals), std::move(file.bytes));
     }
     std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
     out << quorfw::EncodeProgramUpdate(entries);
