@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "bus/BusCommandCodes.h"
 #include "bus/Crc8.h"
 #include "base/LittleEndian.h"
 #include "programming/CRC_32.h"
@@ -14,17 +15,9 @@
 namespace quorfw {
 namespace {
 
-constexpr std::uint8_t kStart = 0x17;
-constexpr std::uint8_t kBlock = 0x18;
-constexpr std::uint8_t kEnd = 0x19;
-constexpr std::uint8_t kCommit = 0x09;
-constexpr std::uint8_t kAccepted = 0x82;
-constexpr std::uint8_t kDone = 0x81;
-constexpr std::uint8_t kRefused = 0x85;
-constexpr std::uint8_t kCommitAnswer = 0xA4;
-constexpr std::uint32_t kEndMarker = 420;
-// The tool sets this bit in operand2 of starts and blocks to modules.
-constexpr std::uint32_t kModuleOperandBit = 0x40000000;
+// Command and answer codes, the end marker and the module bit are the bus's own. The block
+// and image layouts below are kept apart from the tool's on purpose: the station checks what
+// the tool builds against its own reading of them, as an independent oracle.
 constexpr std::size_t kCrc32Length = 4;
 
 // Where the station's firmware expects its configuration area, by the generation of the
@@ -114,10 +107,10 @@ SimTransferReceiver::Mode ModeFromName(std::string_view name)
 std::optional<SimTransferReceiver::Answer> SimTransferReceiver::OnRequest(const BusMessage& request)
 {
     switch (request.Command()) {
-    case kStart: return OnStart(request);
-    case kBlock: return OnBlock(request);
-    case kEnd: return OnEnd(request);
-    case kCommit: return OnCommit(request);
+    case kCmdTransferStart: return OnStart(request);
+    case kCmdTransferBlock: return OnBlock(request);
+    case kCmdTransferEnd: return OnEnd(request);
+    case kCmdImageCommit: return OnCommit(request);
     default: return std::nullopt;
     }
 }
@@ -147,12 +140,12 @@ SimTransferReceiver::Answer SimTransferReceiver::OnStart(const BusMessage& reque
     const auto nul = std::find(data.begin(), data.end(), 0);
     active_ = false;
     if (nul == data.end() || data.size() != static_cast<std::size_t>(nul - data.begin()) + 1)
-        return {kRefused};
+        return {kAnsRefused};
     name_.assign(data.begin(), nul);
     mode_ = ModeFromName(name_);
     form_ = mode_ == Mode::Keypad ? Form::Keypad : Form::Unknown;
     announced_ = request.Operand1();
-    transferType_ = request.Operand2() & ~kModuleOperandBit;
+    transferType_ = request.Operand2() & ~kOperand2ModuleBit;
     received_.clear();
     unpacked_.clear();
     imageVersion_.reset();
@@ -161,7 +154,7 @@ SimTransferReceiver::Answer SimTransferReceiver::OnStart(const BusMessage& reque
     nextBlock_ = 0;
     lastBlockOffset_ = lastBlockLength_ = 0;
     active_ = true;
-    return {kAccepted};
+    return {kAnsAccepted};
 }
 
 bool SimTransferReceiver::DecideForm(const BusMessage& request)
@@ -169,7 +162,7 @@ bool SimTransferReceiver::DecideForm(const BusMessage& request)
     if (form_ != Form::Unknown)
         return true;
     const auto data = request.DataBytes();
-    const std::uint32_t crc8 = request.Operand2() & ~kModuleOperandBit;
+    const std::uint32_t crc8 = request.Operand2() & ~kOperand2ModuleBit;
     const bool crc8Checked = mode_ != Mode::Archive;
     if (data.size() >= kCrc32Length) {
         const auto rest = data.subspan(kCrc32Length);
@@ -185,7 +178,7 @@ bool SimTransferReceiver::DecideForm(const BusMessage& request)
 bool SimTransferReceiver::BlockChecksOut(const BusMessage& request) const
 {
     const auto data = request.DataBytes();
-    const std::uint32_t operand2 = request.Operand2() & ~kModuleOperandBit;
+    const std::uint32_t operand2 = request.Operand2() & ~kOperand2ModuleBit;
     std::span<const std::uint8_t> block = data;
     if (form_ == Form::Standard) {
         if (data.size() < kCrc32Length)
@@ -235,24 +228,24 @@ SimTransferReceiver::Answer SimTransferReceiver::OnBlock(const BusMessage& reque
     if (!faulty && active_ && DecideForm(request) && BlockChecksOut(request) && TakeBlock(request))
         return {blockAnswer_};
     ++counters_.refusedBlocks;
-    return {kRefused};
+    return {kAnsRefused};
 }
 
 SimTransferReceiver::Answer SimTransferReceiver::OnEnd(const BusMessage& request)
 {
     ++counters_.ends;
     if (!active_)
-        return {kRefused};
+        return {kAnsRefused};
     if (mode_ == Mode::Archive)
-        return {request.Operand1() == kEndMarker ? kDone : kRefused};
+        return {request.Operand1() == kEndMarker ? kAnsDone : kAnsRefused};
     // A unit or keypad checks the whole image against the end's CRC-8 and takes it.
     if (received_.empty() || request.Operand1() != Crc8(received_))
-        return {kRefused};
+        return {kAnsRefused};
     if (!verified_) {
         unpacked_ = received_;
         verified_ = true;
     }
-    return {kDone};
+    return {kAnsDone};
 }
 
 SimTransferReceiver::Answer SimTransferReceiver::OnCommit(const BusMessage& request)
@@ -264,7 +257,7 @@ SimTransferReceiver::Answer SimTransferReceiver::OnCommit(const BusMessage& requ
                         request.Operand2() == received_.size() && request.Operand1() == ~CRC_32::Checksum(received_);
     if (intact && !verified_)
         Unpack();
-    return {kCommitAnswer, intact && verified_ ? 1u : 0u};
+    return {kAnsCommit, intact && verified_ ? 1u : 0u};
 }
 
 void SimTransferReceiver::Unpack()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/BusCommandCodes.h"
 #include "bus/BusMessage.h"
 
 namespace quorfw {
@@ -98,7 +99,7 @@ private:
     [[nodiscard]] bool TakeBlock(const BusMessage& request);
     void Unpack();
 
-    std::uint8_t blockAnswer_ = 0x82;
+    std::uint8_t blockAnswer_ = kAnsAccepted;
     std::optional<std::uint32_t> refuseBlock_;
     bool active_ = false;
     bool verified_ = false;

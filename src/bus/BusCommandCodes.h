@@ -38,6 +38,11 @@ inline constexpr std::uint32_t kUnitConfigurationOperand = 0xFFFFFFFF;
 // operand2 of the module restart.
 inline constexpr std::uint32_t kRestartOperand = 0xABCD0002;
 inline constexpr std::uint32_t kCmd35Operand = 600;
+// operand1 of the transfer end when no image CRC-8 is sent.
+inline constexpr std::uint32_t kEndMarker = 420;
+// Set in operand2 of transfer starts and blocks, information reads and parameter writes
+// to a module (the frame codec adds it).
+inline constexpr std::uint32_t kOperand2ModuleBit = 0x40000000;
 
 // Answers.
 inline constexpr std::uint8_t kAnsNeedKey = 0x80;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bus/BusCommandCodes.h"
 #include "bus/Crc8.h"
 #include "bus/LinkScrambling.h"
 
 namespace quorfw {
 namespace {
 
-constexpr std::uint32_t kOperand2ModuleBit = 0x40000000;
 constexpr std::uint32_t kFoldedAddressBits = 0x808080;
 constexpr std::uint32_t kRestoredAddressMask = 0xFF7F7F7F;
 constexpr std::uint8_t kAddressBitsMarker = 0x80;

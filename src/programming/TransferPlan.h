@@ -19,9 +19,6 @@ inline constexpr std::uint8_t kTransferKindArchive = 0x80;
 inline constexpr std::uint32_t kUnitTransferSource = 0xA0000000;
 inline constexpr std::uint32_t kKeypadTransferSource = 0x20000000;
 
-// The end command's operand1 when no image CRC-8 is sent.
-inline constexpr std::uint32_t kEndMarker = 420;
-
 // The session's unit type that selects the keypad block form. A keypad transfer sets it.
 inline constexpr std::uint32_t kKeypadUnitType = 7;
 
