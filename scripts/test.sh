@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the normal build, the sanitized build
-# (address + undefined behaviour) and a bounded run of every fuzz target.
+# (address + undefined behaviour), a bounded run of every fuzz target and the worker/window
+# seam under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,3 +32,10 @@ echo "== build and test: address and undefined-behaviour sanitizers"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
+
+echo "== build and test: thread sanitizer (the test programs labelled tsan)"
+cmake --preset tsan >/dev/null
+# Only the window tests and the worker/host seam test (and what they link): the test
+# programs labelled tsan, gathered into one target by tests/CMakeLists.txt.
+cmake --build --preset tsan --target test_programs_tsan
+ctest --preset tsan -L tsan --no-tests=error
