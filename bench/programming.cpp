@@ -24,6 +24,8 @@
 #include "tools/DemoImage.h"
 #include "tools/PackageWriter.h"
 
+#include "BusFloor.h"
+
 namespace quorfw {
 namespace {
 
@@ -39,31 +41,45 @@ double WireMs(std::size_t bytes)
 }
 
 // The least time the frames of one update can take: for every request the sleeps the
-// transfer makes around it, and its answer wait, which cannot end before both the request
-// and the shortest answer have crossed the line nor before the transaction's delay.
-double FloorMs(const std::vector<std::vector<std::uint8_t>>& frames, const BusSession& session)
+// transfer makes around it, and its answer wait.
+BusFloor FloorOf(const std::vector<std::vector<std::uint8_t>>& frames, const BusSession& session,
+                  const InstallationConfig& config)
 {
     StationLink reader(1);
     reader.Link().multiplier = session.link.multiplier;
     reader.Link().increment = session.link.increment;
-    double floor = 0;
+    const double answerMs = config.processingMs;
+    BusFloor floor;
     for (const auto& frame : frames) {
         BusMessage m;
         const bool read = reader.DecodeRequest(frame, m) == DecodeResult::Accepted && !m.IsHeaderOnly();
         const double roundTrip = WireMs(frame.size()) + WireMs(kMinAnswerFrame);
         const std::uint8_t command = read ? m.Command() : 0xFF;
         switch (command) {
-        case kCmdKeyAnnouncement: floor += std::max(50.0, roundTrip) + 50 + 50; break;  // TT(100, 50), two pauses
-        case kCmdTransferStart: floor += 300 + roundTrip + 300; break;                  // sleep, Transact, sleep
-        case kCmdContinue:
-            floor += m.Operand1() == 0xFF ? std::max(50.0, WireMs(frame.size()))        // hold, then 50 ms
-                                          : 20 + std::max(50.0, roundTrip);             // poll: listen, TT(0, 50)
+        case kCmdKeyAnnouncement:  // TT(100, 50), two pauses
+            floor.AddAnswerWait(50, roundTrip, answerMs);
+            floor.protocolMs += 50 + 50;
             break;
-        case kCmdTransferBlock: floor += std::max(50.0, roundTrip) + 50; break;  // TT(50, 50), then 50 ms
+        case kCmdTransferStart:  // sleep, Transact, sleep
+            floor.AddAnswerWait(0, roundTrip, answerMs);
+            floor.protocolMs += 300 + 300;
+            break;
+        case kCmdContinue:
+            if (m.Operand1() == 0xFF) {
+                floor.protocolMs += std::max(50.0, WireMs(frame.size()));  // hold, then 50 ms
+            } else {
+                floor.protocolMs += 20;  // poll: listen, TT(0, 50)
+                floor.AddAnswerWait(50, roundTrip, answerMs);
+            }
+            break;
+        case kCmdTransferBlock:  // TT(50, 50), then 50 ms
+            floor.AddAnswerWait(50, roundTrip, answerMs);
+            floor.protocolMs += 50;
+            break;
         case kCmdTransferEnd:
         case kCmdImageCommit:
-        case kCmdModuleText: floor += std::max(50.0, roundTrip); break;  // TT(x, 50)
-        default: floor += WireMs(frame.size()); break;
+        case kCmdModuleText: floor.AddAnswerWait(50, roundTrip, answerMs); break;  // TT(x, 50)
+        default: floor.protocolMs += WireMs(frame.size()); break;
         }
     }
     return floor;
@@ -75,7 +91,7 @@ void BM_ModuleUpdate256KiB(benchmark::State& state)
     const std::string version = compressed ? "3.0.4.20" : "3.0.4.19";
     const auto image = EncryptContainer(GenerateModuleImage(kImageBytes, 5, 3000420), 0x12345670, ContainerHeader::Long);
     double virtualMs = 0;
-    double floorMs = 0;
+    BusFloor floor;
     std::size_t blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,13 +117,14 @@ void BM_ModuleUpdate256KiB(benchmark::State& state)
         virtualMs = static_cast<double>(clock.NowMs() - startMs);
 
         state.PauseTiming();
-        floorMs = FloorMs(recorder.written, session);
+        floor = FloorOf(recorder.written, session, installation->Config());
         blocks = installation->Firmware().Receiver(0x50234567)->Count().blocks;
         state.ResumeTiming();
     }
     state.counters["virtual_s"] = virtualMs / 1000;
-    state.counters["floor_s"] = floorMs / 1000;
-    state.counters["ratio"] = virtualMs / floorMs;
+    state.counters["floor_s"] = floor.TotalMs() / 1000;
+    state.counters["sim_answer_s"] = floor.stationAnswerMs / 1000;
+    state.counters["ratio"] = virtualMs / floor.TotalMs();
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_ModuleUpdate256KiB)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond);

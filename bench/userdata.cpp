@@ -25,6 +25,8 @@
 #include "sim/SimInstallation.h"
 #include "operations/UserDataStart.h"
 
+#include "BusFloor.h"
+
 namespace quorfw {
 namespace {
 
@@ -96,38 +98,50 @@ void FillUnit(SimUnitStore& store)
 
 // The least time of one understood request: its wire time and its answer's, against the
 // delay before the answer is read, and the pauses the operation makes after it.
-double RequestFloorMs(const BusMessage& m, std::optional<std::uint32_t> answerBytes)
+void AddRequestFloor(BusFloor& floor, const BusMessage& m, std::optional<std::uint32_t> answerBytes,
+                     double answerMs)
 {
     const double request = WireMs(m.Length() + kFramingBytes);
     const double roundTrip = request + (answerBytes ? WireMs(*answerBytes) : 0);
+    const double answer = answerBytes ? answerMs : 0;
     switch (m.Command()) {
     case kCmdDataBlockRead:
-        return std::max(50.0, roundTrip) + (m.Operand2() == 10 ? 200 : 80);
+        floor.AddAnswerWait(50, roundTrip, answer);
+        floor.protocolMs += m.Operand2() == 10 ? 200 : 80;
+        break;
     case kCmdTemplateRead:
-        return std::max(50.0, roundTrip) + 80;
+        floor.AddAnswerWait(50, roundTrip, answer);
+        floor.protocolMs += 80;
+        break;
     case kCmdDataBlockWrite:
         if (m.Operand1() == 1) {
-            return std::max(800.0, roundTrip);
+            floor.AddAnswerWait(800, roundTrip, answer);
+        } else {
+            floor.AddAnswerWait(50, roundTrip, answer);
+            floor.protocolMs += m.Operand1() == 10 ? 80 : 0;
         }
-        return std::max(50.0, roundTrip) + (m.Operand1() == 10 ? 80 : 0);
+        break;
     case kCmdTemplateWrite:
     case kCmdParameterWrite:
-        return std::max(50.0, roundTrip) + 100;
+        floor.AddAnswerWait(50, roundTrip, answer);
+        floor.protocolMs += 100;
+        break;
     case kCmdKeyAnnouncement:
-        return std::max(50.0, roundTrip) + 50;
+        floor.AddAnswerWait(50, roundTrip, answer);
+        floor.protocolMs += 50;
+        break;
     case kCmd35:
         // To module slot 0 before a backup: three unanswered waits of 50 ms after the delay.
-        return m.Length() == kCmd35ToModuleLength && !answerBytes ? 50.0 + 3 * 50 : request + 100;
-    case kCmdRestart:
-        return request + 100;
-    default:
-        return roundTrip;
+        floor.protocolMs += m.Length() == kCmd35ToModuleLength && !answerBytes ? 50.0 + 3 * 50 : request + 100;
+        break;
+    case kCmdRestart: floor.protocolMs += request + 100; break;
+    default: floor.AddAnswerWait(0, roundTrip, answer); break;
     }
 }
 
 struct Measure {
     double virtualMs = 0;
-    double floorMs = 0;
+    BusFloor floor;
 };
 
 // From the first request that `starts` on: the installation time taken, and the floor of
@@ -159,10 +173,10 @@ Measure MeasureFrom(const SimInstallation& installation, std::uint64_t endUs, St
             }
         }
         if (startMs) {
-            measure.floorMs += RequestFloorMs(r.message, answer);
+            AddRequestFloor(measure.floor, r.message, answer, installation.Config().processingMs);
         }
     }
-    measure.floorMs += extraFloorMs;
+    measure.floor.protocolMs += extraFloorMs;
     measure.virtualMs = static_cast<double>(endUs) / 1000 - startMs.value_or(0);
     return measure;
 }
@@ -217,8 +231,9 @@ void BM_Backup500Users(benchmark::State& state)
     }
     std::filesystem::remove(path);
     state.counters["virtual_s"] = measure.virtualMs / 1000;
-    state.counters["floor_s"] = measure.floorMs / 1000;
-    state.counters["ratio"] = measure.virtualMs / measure.floorMs;
+    state.counters["floor_s"] = measure.floor.TotalMs() / 1000;
+    state.counters["sim_answer_s"] = measure.floor.stationAnswerMs / 1000;
+    state.counters["ratio"] = measure.virtualMs / measure.floor.TotalMs();
 }
 BENCHMARK(BM_Backup500Users)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -256,8 +271,9 @@ void BM_Restore500Users(benchmark::State& state)
     }
     std::filesystem::remove(path);
     state.counters["virtual_s"] = measure.virtualMs / 1000;
-    state.counters["floor_s"] = measure.floorMs / 1000;
-    state.counters["ratio"] = measure.virtualMs / measure.floorMs;
+    state.counters["floor_s"] = measure.floor.TotalMs() / 1000;
+    state.counters["sim_answer_s"] = measure.floor.stationAnswerMs / 1000;
+    state.counters["ratio"] = measure.virtualMs / measure.floor.TotalMs();
 }
 BENCHMARK(BM_Restore500Users)->Unit(benchmark::kMillisecond)->Iterations(1);
 
