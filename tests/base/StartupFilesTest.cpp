@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ProgramDataFolder.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {
