@@ -10,6 +10,7 @@
 
 #include "model/MainModel.h"
 #include "operations/OperationStart.h"
+#include "base/UiStrings.h"
 #include "bus/BusMessage.h"
 #include "bus/ConverterHub.h"
 #include "packages/PackageFolder.h"
