@@ -21,6 +21,7 @@
 #include "tests/support/InstallationManifest.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SimulatedBus.h"
 #include "base/SettingsStore.h"
 #include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
@@ -136,10 +137,10 @@ inline std::string InstallationPackageManifest(const std::string& name, const st
 
 // A package folder of its own, in-memory settings pointing at it, the built-in simulated
 // installation on a virtual clock, scripted message boxes; the window is made on demand.
-class WindowBench {
+class WindowBench : public SimulatedBus {
 public:
     explicit WindowBench(const std::string& name)
-        : folder_("quorfw-gui-" + std::to_string(::getpid()) + "-" + name)
+        : SimulatedBus(InstallationConfig::Default(), 7), folder_("quorfw-gui-" + std::to_string(::getpid()) + "-" + name)
     {
         std::filesystem::create_directories(programFolder());
         (void)settings.WriteString(kSettingPath, folder_.Path().string() + "/");
@@ -147,7 +148,7 @@ public:
         // A recent update check: no reminder, which would set "ShowDownload" again and open
         // the (window-modal) options dialog half a second after start.
         (void)settings.WriteString(kSettingLastUpdate, FormatLocalDateTime(clock.WallTime()));
-        (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
+        (void)ServeOn(hub);
     }
     ~WindowBench() { dlg.reset(); }
     WindowBench(const WindowBench&) = delete;
@@ -186,7 +187,6 @@ public:
     // Where a program update from the update service is installed: beside the packages.
     [[nodiscard]] std::filesystem::path programFolder() const { return folder_ / "program"; }
 
-    VirtualClock clock;
     ConverterHub hub;
     MemorySettingsStore settings;
     ScriptedPrompts prompts;
