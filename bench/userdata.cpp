@@ -23,7 +23,8 @@
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
-#include "operations/UserDataStart.h"
+#include "operations/BackupOperation.h"
+#include "operations/RestoreOperation.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/SimulatedBus.h"
 

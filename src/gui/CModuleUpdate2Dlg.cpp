@@ -23,7 +23,7 @@
 #include "model/DownloadReminder.h"
 #include "model/MainCommands.h"
 #include "model/MessageKind.h"
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/PackageFolder.h"
 #include "model/PackageList.h"
 #include "base/SettingsStore.h"
@@ -33,8 +33,8 @@
 #include "model/UpdateLog.h"
 #include "bus/Transport.h"
 #include "base/Clock.h"
-#include "operations/DeviceFirmwareCommand.h"
-#include "operations/WiegandCommand.h"
+#include "operations/DeviceFirmwareOperation.h"
+#include "operations/WiegandOperation.h"
 #include "model/WiegandSettings.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
@@ -47,7 +47,9 @@
 #include "gui/GuiText.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
-#include "operations/UserDataStart.h"
+#include "operations/BackupOperation.h"
+#include "operations/ExportOperation.h"
+#include "operations/RestoreOperation.h"
 
 namespace quorfw {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "model/MainModel.h"
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"

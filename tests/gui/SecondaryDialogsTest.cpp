@@ -452,7 +452,7 @@ private slots:
         }
         QCOMPARE(writes.size(), std::size_t{1});
         QCOMPARE(writes[0].station, kWiegandUnitAddress);
-        QCOMPARE(writes[0].source, MainModel::kWiegandOwnAddress);
+        QCOMPARE(writes[0].source, kToolAddressForUnit);
         QCOMPARE(writes[0].value, expected);
 
         // The displayed unit holds what was written; the display was not reset.

@@ -7,6 +7,7 @@
 #include "model/PackageAvailability.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
 #include "tests/support/BuiltTexts.h"
@@ -79,7 +80,7 @@ TEST_F(ModelAvailabilityTest, ModuleWithoutVersionIsMarkedWithEmptyCells)
 
 TEST_F(ModelAvailabilityTest, StartWithoutConverterOnlyResetsTheDisplay)
 {
-    EXPECT_EQ(model.StartOperation(false, MainModel::kOwnAddress, [](MainModel&, BusSession&) { FAIL(); }),
+    EXPECT_EQ(model.StartOperation(false, kToolAddress, [](MainModel&, BusSession&) { FAIL(); }),
               MainModel::StartResult::NoConverter);
     EXPECT_FALSE(model.Busy());
     EXPECT_FALSE(model.CanUpdate());

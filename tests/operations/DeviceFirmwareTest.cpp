@@ -6,10 +6,9 @@
 
 #include "base/UiStringIds.h"
 #include "base/LittleEndian.h"
-#include "operations/DeviceFirmwareCommand.h"
+#include "model/MainCommands.h"
 #include "model/DeviceFirmwareList.h"
-#include "operations/DeviceFirmwareWorker.h"
-#include "operations/WiegandCommand.h"
+#include "operations/DeviceFirmwareOperation.h"
 #include "packages/PackageContainer.h"
 #include "tests/support/SimulatedInstallationFixture.h"
 

@@ -14,7 +14,9 @@
 #include "base/LittleEndian.h"
 #include "tests/support/SimulatedInstallationFixture.h"
 #include "userdata/RecordFormat.h"
-#include "operations/UserDataStart.h"
+#include "operations/BackupOperation.h"
+#include "operations/ExportOperation.h"
+#include "operations/RestoreOperation.h"
 
 namespace quorfw::test {
 namespace {

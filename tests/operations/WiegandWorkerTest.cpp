@@ -6,10 +6,10 @@
 
 #include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "operations/WiegandCommand.h"
+#include "model/MainCommands.h"
 #include "model/WiegandForm.h"
 #include "model/WiegandSettings.h"
-#include "operations/WiegandWorker.h"
+#include "operations/WiegandOperation.h"
 #include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {

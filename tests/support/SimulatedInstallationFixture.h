@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/MainModel.h"
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/UiStrings.h"
 #include "bus/BusMessage.h"
 #include "bus/ConverterHub.h"

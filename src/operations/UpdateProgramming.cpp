@@ -1,4 +1,4 @@
-#include "operations/UpdateRun.h"
+#include "operations/UpdateProgramming.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "model/GridRows.h"
 #include "model/MainModel.h"
 #include "model/PackageAvailability.h"
-#include "operations/ScanUpdateContext.h"
+#include "operations/OperationContext.h"
 #include "base/UiStringIds.h"
 #include "packages/UnitImage.h"
 #include "bus/ModuleParameterCommands.h"
@@ -47,9 +47,9 @@ const SharedBytes* ImageForType(const UpdateFile& package, std::uint32_t type)
     return TypeHasImage(type) ? package.GetImage(static_cast<int>(type)) : nullptr;
 }
 
-class UpdateRun {
+class ProgrammingRun {
 public:
-    UpdateRun(ScanUpdateContext& ctx, UpdateFile& working) : ctx_(ctx), working_(working) {}
+    ProgrammingRun(OperationContext& ctx, UpdateFile& working) : ctx_(ctx), working_(working) {}
 
     bool Run();
 
@@ -79,7 +79,7 @@ private:
     [[nodiscard]] bool Marked(int row) const;
     [[nodiscard]] ModuleInfo& Station(int row);
 
-    ScanUpdateContext& ctx_;
+    OperationContext& ctx_;
     UpdateFile& working_;
     int done_ = 0;
     int total_ = 0;
@@ -88,17 +88,17 @@ private:
     std::vector<Programmed> programmed_;
 };
 
-bool UpdateRun::Marked(int row) const
+bool ProgrammingRun::Marked(int row) const
 {
     return ctx_.model.displayed.UpdateOffered(row);
 }
 
-ModuleInfo& UpdateRun::Station(int row)
+ModuleInfo& ProgrammingRun::Station(int row)
 {
     return row == kUnitRow ? ctx_.session.unit : ctx_.session.modules.at(static_cast<std::size_t>(row));
 }
 
-bool UpdateRun::Run()
+bool ProgrammingRun::Run()
 {
     CountSteps();
     // The package was loaded for display only; programming needs its images. A package
@@ -115,12 +115,11 @@ bool UpdateRun::Run()
     return !failed_;
 }
 
-void UpdateRun::CountSteps()
+void ProgrammingRun::CountSteps()
 {
     const BusSession& session = ctx_.session;
-    const std::int32_t counted = std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots);
-    for (std::int32_t i = 0; i < counted; ++i) {
-        if (session.modules[static_cast<std::size_t>(i)].present != 0 && Marked(i)) {
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        if (session.modules[i].present != 0 && Marked(static_cast<int>(i))) {
             total_ += kModuleSteps;
         }
     }
@@ -129,7 +128,7 @@ void UpdateRun::CountSteps()
     }
 }
 
-void UpdateRun::Passes()
+void ProgrammingRun::Passes()
 {
     UpdateHost& host = ctx_.host;
     BusSession& session = ctx_.session;
@@ -152,7 +151,7 @@ void UpdateRun::Passes()
     }
 }
 
-bool UpdateRun::ProgramUnit()
+bool ProgrammingRun::ProgramUnit()
 {
     UpdateHost& host = ctx_.host;
     BusSession& session = ctx_.session;
@@ -187,7 +186,7 @@ bool UpdateRun::ProgramUnit()
     return ok;
 }
 
-bool UpdateRun::TransferUnitImage(const SharedBytes& image)
+bool ProgrammingRun::TransferUnitImage(const SharedBytes& image)
 {
     const auto parts = SplitUnitImage(image.span());
     if (!parts) {
@@ -211,7 +210,7 @@ bool UpdateRun::TransferUnitImage(const SharedBytes& image)
     return true;
 }
 
-bool UpdateRun::ProgramModule(std::size_t slotIndex)
+bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
 {
     UpdateHost& host = ctx_.host;
     BusSession& session = ctx_.session;
@@ -244,14 +243,14 @@ bool UpdateRun::ProgramModule(std::size_t slotIndex)
     return ok;
 }
 
-UpdateRun::Programmed* UpdateRun::ProgrammedRow(int row)
+ProgrammingRun::Programmed* ProgrammingRun::ProgrammedRow(int row)
 {
     const auto found = std::find_if(programmed_.begin(), programmed_.end(),
                                     [row](const Programmed& p) { return p.row == row; });
     return found != programmed_.end() ? &*found : nullptr;
 }
 
-bool UpdateRun::AnyAwaited() const
+bool ProgrammingRun::AnyAwaited() const
 {
     const BusSession& session = ctx_.session;
     if (session.unit.present != 0 && session.unit.restartPending != 0) {
@@ -268,7 +267,7 @@ bool UpdateRun::AnyAwaited() const
 // A station that still answers with another version than the one just programmed has
 // not restarted yet: real stations go on running their old firmware for a moment after
 // the commit, and settings written then would be lost in the restart.
-bool UpdateRun::BackWithProgrammedVersion(int row, const ModuleInfo& station)
+bool ProgrammingRun::BackWithProgrammedVersion(int row, const ModuleInfo& station)
 {
     Programmed* programmed = ProgrammedRow(row);
     if (programmed == nullptr) {
@@ -281,7 +280,7 @@ bool UpdateRun::BackWithProgrammedVersion(int row, const ModuleInfo& station)
 // Identify, but an answer that names another serial number than the station's was damaged
 // on the way (its checksum is only 8 bits wide): it is set aside and the station keeps what
 // was known of it.
-bool UpdateRun::IdentifyStation(std::uint8_t slot, ModuleInfo& station)
+bool ProgrammingRun::IdentifyStation(std::uint8_t slot, ModuleInfo& station)
 {
     const ModuleInfo known = station;
     if (!Identify(ctx_.session, slot)) {
@@ -294,7 +293,7 @@ bool UpdateRun::IdentifyStation(std::uint8_t slot, ModuleInfo& station)
     return true;
 }
 
-void UpdateRun::AwaitModule(std::size_t slotIndex)
+void ProgrammingRun::AwaitModule(std::size_t slotIndex)
 {
     BusSession& session = ctx_.session;
     ModuleInfo& slot = session.modules[slotIndex];
@@ -319,7 +318,7 @@ void UpdateRun::AwaitModule(std::size_t slotIndex)
     }
 }
 
-void UpdateRun::AwaitUnit()
+void ProgrammingRun::AwaitUnit()
 {
     BusSession& session = ctx_.session;
     ModuleInfo& unit = session.unit;
@@ -329,7 +328,7 @@ void UpdateRun::AwaitUnit()
     }
 }
 
-void UpdateRun::AwaitRestarts()
+void ProgrammingRun::AwaitRestarts()
 {
     BusSession& session = ctx_.session;
     const std::uint64_t startMs = session.clock().NowMs();
@@ -345,7 +344,7 @@ void UpdateRun::AwaitRestarts()
     }
 }
 
-void UpdateRun::CheckRestarts()
+void ProgrammingRun::CheckRestarts()
 {
     for (const Programmed& programmed : programmed_) {
         const ModuleInfo& station = Station(programmed.row);
@@ -378,9 +377,9 @@ void UpdateRun::CheckRestarts()
 
 }  // namespace
 
-bool RunUpdate(ScanUpdateContext& ctx, UpdateFile& working)
+bool ProgramUpdate(OperationContext& ctx, UpdateFile& working)
 {
-    return UpdateRun(ctx, working).Run();
+    return ProgrammingRun(ctx, working).Run();
 }
 
 }  // namespace quorfw

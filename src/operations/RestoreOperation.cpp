@@ -1,24 +1,24 @@
-#include "operations/RestoreWorker.h"
+#include "operations/RestoreOperation.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "model/MainModel.h"
-#include "operations/ScanUpdateContext.h"
+#include "base/LittleEndian.h"
 #include "base/UiStringIds.h"
 #include "bus/Broadcasts.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
 #include "bus/CouplingCode.h"
-#include "userdata/DataBlockCommands.h"
 #include "bus/ModuleIdentity.h"
-#include "userdata/TemplateCommands.h"
-#include "base/LittleEndian.h"
-#include "userdata/BackupFile.h"
-#include "userdata/RecordFormat.h"
-#include "userdata/TemplateSlots.h"
+#include "model/MainModel.h"
+#include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "userdata/BackupFile.h"
+#include "userdata/DataBlockCommands.h"
+#include "userdata/RecordFormat.h"
+#include "userdata/TemplateCommands.h"
+#include "userdata/TemplateSlots.h"
 #include "userdata/UnitDataBlocks.h"
 #include "userdata/UserDataSet.h"
 
@@ -59,7 +59,7 @@ std::uint32_t RestoreSelector(const USERDATAWITHFINGER& user, std::uint8_t fileF
 
 class RestoreRun {
 public:
-    RestoreRun(MainModel& model, UpdateHost& host, BusSession& session) : ctx_(model, host, session) {}
+    explicit RestoreRun(OperationContext& ctx) : ctx_(ctx) {}
 
     void Run();
 
@@ -77,7 +77,7 @@ private:
     void Progress(std::uint32_t percent);
     void End(bool succeeded, bool showOutcome);
 
-    ScanUpdateContext ctx_;
+    OperationContext& ctx_;
     bool unitNewFormat_ = false;
     std::uint8_t fileFormat_ = 0;
 };
@@ -308,18 +308,19 @@ void RestoreRun::End(bool succeeded, bool showOutcome)
         ctx_.Message(kTextRestoreFailed);
         model.userDataOutcome.message = kTextRestoreFailed;
     }
-    model.userData.EmptyUserList();
-    ctx_.host.SetProgress(0);
-    model.lastOperationSucceeded = succeeded;
-    model.EndOperation();  // closes the converter; the session is gone from here on
-    ctx_.host.OperationEnded(succeeded);
+    EndUserDataOperation(ctx_, succeeded);
 }
 
 }  // namespace
 
-void RestoreWorker(MainModel& model, UpdateHost& host, BusSession& session)
+void RunRestore(OperationContext& context)
 {
-    RestoreRun(model, host, session).Run();
+    RestoreRun(context).Run();
+}
+
+MainModel::StartResult StartRestore(MainModel& model, UpdateHost& host, const std::string& path)
+{
+    return StartOnUserDataFile(model, host, path, false, RunRestore);
 }
 
 }  // namespace quorfw

@@ -2,7 +2,7 @@
 
 namespace quorfw {
 
-class ScanUpdateContext;
+class OperationContext;
 class UpdateFile;
 
 // The update half of the scan-and-update operation, after a scan that found the
@@ -11,6 +11,6 @@ class UpdateFile;
 // stations to come back, checks what they report, and writes a report line for each one
 // that came back with the programmed version. `working` is the chosen package as loaded
 // for display; it is loaded again in full here. True when no step failed.
-[[nodiscard]] bool RunUpdate(ScanUpdateContext& ctx, UpdateFile& working);
+[[nodiscard]] bool ProgramUpdate(OperationContext& context, UpdateFile& working);
 
 }  // namespace quorfw

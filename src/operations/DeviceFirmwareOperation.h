@@ -1,20 +1,12 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "model/MainModel.h"
 
 namespace quorfw {
 
-class BusSession;
-class MainModel;
+class OperationContext;
 class UpdateFile;
 class UpdateHost;
-struct ModuleInfo;
-
-// The article number of the finger scanners that take device firmware.
-inline constexpr std::string_view kDeviceFirmwareArticle = "932455";
-// The module slot device firmware is programmed into.
-inline constexpr unsigned kDeviceFirmwareSlot = 0;
 
 // Results the device firmware programming reports to the host besides UpdateModule's
 // codes (kProgramOk, kProgramEmptyImage, kProgramImageUnusable, kProgramTransferFailed).
@@ -23,8 +15,12 @@ inline constexpr int kDeviceFirmwareNotConnected = 10;
 // Module slot 0 did not give its information block, or is no scanner of the article.
 inline constexpr int kDeviceFirmwareNoScanner = 11;
 
-// True for a serial number of the finger scanners that take device firmware.
-[[nodiscard]] bool IsDeviceFirmwareSerial(std::string_view serial);
+// Starts programming the chosen package's device firmware into module slot 0 (the tool's
+// own address, operation mode cleared, display not reset). The operation keeps its own
+// copy of the package. Whether the command is enabled is CanProgramDeviceFirmware
+// (model/MainCommands.h).
+[[nodiscard]] MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host,
+                                                         const UpdateFile& package);
 
 // Programs the package's module-type-5 image into the finger scanner in module slot 0 as
 // device firmware, on the worker thread the model starts: connects, copies the displayed
@@ -32,6 +28,6 @@ inline constexpr int kDeviceFirmwareNoScanner = 11;
 // information block again (the programming carries it into the new image) and programs
 // only a scanner of the device firmware article. Reports the result code and ends the
 // operation itself (MainModel::EndOperation); it counts as succeeded for code 0.
-void DeviceFirmwareWorker(MainModel& model, UpdateHost& host, BusSession& session, const UpdateFile& package);
+void RunDeviceFirmware(OperationContext& context, const UpdateFile& package);
 
 }  // namespace quorfw

@@ -1,21 +1,24 @@
-#include "operations/ScanUpdateWorker.h"
+#include "operations/ScanUpdateOperation.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "base/LittleEndian.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "bus/BusCommandCodes.h"
+#include "bus/BusSession.h"
+#include "bus/CommandFrames.h"
+#include "bus/DeviceTypes.h"
+#include "bus/ModuleIdentity.h"
+#include "model/GridRows.h"
 #include "model/MainModel.h"
 #include "model/PackageAvailability.h"
 #include "model/PackageSelector.h"
-#include "operations/ScanUpdateContext.h"
-#include "base/UiStringIds.h"
-#include "operations/UpdateRun.h"
-#include "bus/BusCommandCodes.h"
-#include "bus/BusDiscovery.h"
-#include "bus/BusSession.h"
-#include "bus/FrameCodec.h"
-#include "bus/ModuleIdentity.h"
-#include "base/LittleEndian.h"
+#include "operations/OperationContext.h"
+#include "operations/UnitConnection.h"
+#include "operations/UpdateProgramming.h"
 #include "packages/VersionNumber.h"
 #include "programming/SettingsMerge.h"
 
@@ -23,26 +26,9 @@ namespace quorfw {
 
 namespace {
 
-constexpr std::uint32_t kWaitForUnitMs = 3000;
-constexpr std::uint32_t kAfterDiscoveryPauseMs = 50;
-constexpr std::uint32_t kUnitExtraBlockType = 9;
-constexpr std::uint32_t kUnitTypeWithModules = 3;
-// Unit types that carry one module of their own behind them, unless their kind code is 10.
-constexpr std::uint32_t kSingleModuleUnitTypes[] = {1, 12, 2};
+// A unit of a type with a module of its own has none behind it with this kind code.
 constexpr std::uint8_t kNoSingleModuleKindCode = 10;
 constexpr std::size_t kSerialChars = 14;
-
-// The hold request that keeps the unit quiet after a scan.
-constexpr std::uint16_t kHoldLength = 27;
-constexpr std::uint32_t kHoldSource = 0xA0000000;
-constexpr std::uint32_t kHoldOperand = 0xFF;
-constexpr std::uint8_t kHoldFrameFlags = 0x81;
-constexpr std::uint8_t kHoldKind = 0x80;
-
-std::size_t CountedSlots(const BusSession& session)
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots));
-}
 
 // The serial number as the information block carries it: 14 8-bit characters, up to a 0.
 std::string SerialFromInformation(const ModuleInfo& slot)
@@ -100,12 +86,11 @@ bool SameStations(const DisplayedInstallation& shown, const BusSession& session)
 
 class ScanRun {
 public:
-    ScanRun(MainModel& model, UpdateHost& host, BusSession& session) : ctx_(model, host, session) {}
+    explicit ScanRun(OperationContext& ctx) : ctx_(ctx) {}
 
     void Run();
 
 private:
-    [[nodiscard]] bool Discover();
     [[nodiscard]] bool ReadUnit();
     [[nodiscard]] bool ReadModules();
     void ChoosePackage(bool sameInstallation);
@@ -116,7 +101,7 @@ private:
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
 
-    ScanUpdateContext ctx_;
+    OperationContext& ctx_;
     UpdateFile working_;
 };
 
@@ -137,8 +122,7 @@ void ScanRun::Run()
     // What the user saw, before this scan writes into the display.
     const DisplayedInstallation shown = model.displayed;
 
-    bool scanOk = Discover();
-    session.clock().SleepMs(kAfterDiscoveryPauseMs);
+    bool scanOk = FindUnit(ctx_);
     if (!model.operationMode) {
         model.displayed.Clear();
     }
@@ -182,23 +166,7 @@ void ScanRun::Run()
         End(false);
         return;
     }
-    End(RunUpdate(ctx_, working_));
-}
-
-bool ScanRun::Discover()
-{
-    BusSession& session = ctx_.session;
-    std::uint32_t result = WaitForUnit(session, kWaitForUnitMs);
-    if (result == kBusSilent) {
-        ctx_.Log(kTextNoUnitAnswer);
-        if (ScanBus(session)) {
-            ctx_.Log(kTextScanFoundStation);
-            result = kUnitAnswered;
-        } else {
-            ctx_.Log(kTextScanFoundNothing);
-        }
-    }
-    return result == kUnitAnswered;
+    End(ProgramUpdate(ctx_, working_));
 }
 
 bool ScanRun::ReadUnit()
@@ -214,7 +182,7 @@ bool ScanRun::ReadUnit()
         return true;
     }
     bool ok = ReadModuleInfo(session, kUnitInformationSlot);
-    if (ok && session.unit.type == kUnitExtraBlockType) {
+    if (ok && session.unit.type == kUnitTypeWiegand) {
         ok = ReadModuleInfo(session, kUnitExtraSlot);
     }
     if (session.moduleCount == 0) {
@@ -253,8 +221,8 @@ bool ScanRun::ReadModules()
 
     bool ok = true;
     const std::uint32_t unitType = session.unit.type;
-    const bool singleModuleType = std::find(std::begin(kSingleModuleUnitTypes), std::end(kSingleModuleUnitTypes),
-                                            unitType) != std::end(kSingleModuleUnitTypes);
+    const bool singleModuleType = std::find(kUnitTypesWithOwnModule.begin(), kUnitTypesWithOwnModule.end(),
+                                            unitType) != kUnitTypesWithOwnModule.end();
     if (session.unit.recognised == 0 && singleModuleType &&
         session.unitInformation[kUnitKindCodeOffset] != kNoSingleModuleKindCode) {
         session.moduleCount = 1;
@@ -325,8 +293,7 @@ void ScanRun::SendHold()
 {
     BusSession& session = ctx_.session;
     BusMessage hold;
-    FillRequest(session.link, hold, kHoldLength, kHoldSource, session.unit.address, kCmdContinue, kHoldOperand, 0,
-                kHoldFrameFlags, kHoldKind);
+    FillHoldRequest(session.link, hold, session.unit.address);
     // Not awaited: the unit only has to stay quiet while the window shows the result.
     (void)session.SendFrame(hold);
 }
@@ -369,9 +336,42 @@ void ScanRun::End(bool succeeded)
 
 }  // namespace
 
-void ScanUpdateWorker(MainModel& model, UpdateHost& host, BusSession& session)
+void RunScanUpdate(OperationContext& context)
 {
-    ScanRun(model, host, session).Run();
+    ScanRun(context).Run();
+}
+
+namespace {
+
+bool ConverterSelected(const MainModel& model)
+{
+    return model.converterIndex >= 0 && model.converterIndex < static_cast<int>(model.converters.size());
+}
+
+}  // namespace
+
+MainModel::StartResult StartScan(MainModel& model, UpdateHost& host)
+{
+    ResetDisplay(model, host);
+    if (!ConverterSelected(model)) {
+        return MainModel::StartResult::NoConverter;
+    }
+    return model.StartOperation(false, kToolAddress, OperationWorker(host, RunScanUpdate),
+                                [&] { ShowAvailability(model, host, false); });
+}
+
+MainModel::StartResult StartUpdate(MainModel& model, UpdateHost& host)
+{
+    ResetDisplay(model, host);
+    model.RequestStop();
+    if (model.displayed.unit.type == kUnitTypeWithModules &&
+        !host.Confirm(kTextUpdateConfirm, LoadUiString(kTextUpdateConfirm))) {
+        return MainModel::StartResult::Cancelled;
+    }
+    if (!ConverterSelected(model)) {
+        return MainModel::StartResult::NoConverter;
+    }
+    return model.StartOperation(true, kToolAddress, OperationWorker(host, RunScanUpdate));
 }
 
 }  // namespace quorfw

@@ -1,16 +1,18 @@
-#include "operations/DeviceFirmwareWorker.h"
+#include "operations/DeviceFirmwareOperation.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "model/MainModel.h"
-#include "operations/ScanUpdateContext.h"
 #include "base/UiStringIds.h"
+#include "bus/BusCommandCodes.h"
 #include "bus/BusSession.h"
 #include "bus/DeviceTypes.h"
-#include "operations/OperationOutcome.h"
 #include "bus/ModuleIdentity.h"
-#include "operations/DisplayedUnitConnection.h"
+#include "model/MainCommands.h"
+#include "model/MainModel.h"
+#include "operations/OperationContext.h"
+#include "operations/UnitConnection.h"
 #include "packages/PackageSections.h"
 #include "packages/UpdateFile.h"
 #include "programming/ModuleProgramming.h"
@@ -19,7 +21,8 @@ namespace quorfw {
 
 namespace {
 
-constexpr int kDeviceFirmwareModuleType = 5;
+// Device firmware is the image of the older finger scanners' module type.
+constexpr auto kDeviceFirmwareModuleType = static_cast<int>(kModuleTypeFingerScannerOld);
 constexpr auto kSlot = static_cast<std::uint8_t>(kDeviceFirmwareSlot);
 
 // The session works on the unit and slot 0 only; slot 0's address comes from the scan the
@@ -45,8 +48,7 @@ bool SlotHoldsDeviceScanner(const ModuleInfo& slot)
 
 class DeviceFirmwareRun {
 public:
-    DeviceFirmwareRun(MainModel& model, UpdateHost& host, BusSession& session, const UpdateFile& package)
-        : ctx_(model, host, session), package_(package)
+    DeviceFirmwareRun(OperationContext& ctx, const UpdateFile& package) : ctx_(ctx), package_(package)
     {
     }
 
@@ -57,8 +59,8 @@ public:
 private:
     [[nodiscard]] int Program();
 
-    ScanUpdateContext ctx_;
-    // The worker's own copy: the programming reads its image, settings and articles.
+    OperationContext& ctx_;
+    // The run's own copy: the programming reads its image, settings and articles.
     UpdateFile package_;
     std::vector<std::uint8_t> settingsTemplate_;
     std::string version_;
@@ -68,7 +70,6 @@ int DeviceFirmwareRun::Run()
 {
     BusSession& session = ctx_.session;
     const bool connected = ConnectToDisplayedUnit(ctx_);
-    CopyDisplayedUnit(ctx_.model.displayed, session);
     TakeDisplayedSlot(ctx_.model, session);
     if (!connected || !session.AnnounceLinkKey(BusSession::kAnnounceAll)) {
         return kDeviceFirmwareNotConnected;
@@ -101,41 +102,34 @@ int DeviceFirmwareRun::Program()
 
 }  // namespace
 
-bool IsDeviceFirmwareSerial(std::string_view serial)
+void RunDeviceFirmware(OperationContext& context, const UpdateFile& package)
 {
-    return serial.substr(0, kDeviceFirmwareArticle.size()) == kDeviceFirmwareArticle;
-}
-
-void DeviceFirmwareWorker(MainModel& model, UpdateHost& host, BusSession& session, const UpdateFile& package)
-{
-    int code = kDeviceFirmwareNotConnected;
-    std::string version;
-    {
-        DeviceFirmwareRun run(model, host, session, package);
-        code = run.Run();
-        version = run.Version();
-    }
+    DeviceFirmwareRun run(context, package);
+    const int code = run.Run();
     switch (code) {
     case kProgramOk:
-        ReportOperationOutcome(model, host, kTextDeviceFirmwareProgrammed,
-                               FormatUiString(kTextDeviceFirmwareProgrammed, version), code);
+        context.ReportOutcome(kTextDeviceFirmwareProgrammed, FormatUiString(kTextDeviceFirmwareProgrammed, run.Version()),
+                              code);
         break;
     case kDeviceFirmwareNotConnected:
-        ReportOperationOutcome(model, host, kTextNothingSentNoUnit, LoadUiString(kTextNothingSentNoUnit), code);
+        context.ReportOutcome(kTextNothingSentNoUnit, LoadUiString(kTextNothingSentNoUnit), code);
         break;
     case kDeviceFirmwareNoScanner:
-        ReportOperationOutcome(model, host, kTextDeviceFirmwareNoScanner, LoadUiString(kTextDeviceFirmwareNoScanner),
-                               code);
+        context.ReportOutcome(kTextDeviceFirmwareNoScanner, LoadUiString(kTextDeviceFirmwareNoScanner), code);
         break;
     default:
-        ReportOperationOutcome(model, host, kTextDeviceFirmwareFailed, FormatUiString(kTextDeviceFirmwareFailed, code),
-                               code);
+        context.ReportOutcome(kTextDeviceFirmwareFailed, FormatUiString(kTextDeviceFirmwareFailed, code), code);
         break;
     }
-    host.SetProgress(0);
-    model.lastOperationSucceeded = code == kProgramOk;
-    model.EndOperation();  // closes the converter; the session is gone from here on
-    host.OperationEnded(code == kProgramOk);
+    context.End(code == kProgramOk);
+}
+
+MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host, const UpdateFile& package)
+{
+    return model.StartOperation(false, kToolAddress,
+                                OperationWorker(host, [package](OperationContext& context) {
+                                    RunDeviceFirmware(context, package);
+                                }));
 }
 
 }  // namespace quorfw

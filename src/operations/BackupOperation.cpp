@@ -1,4 +1,4 @@
-#include "operations/BackupWorker.h"
+#include "operations/BackupOperation.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,23 +6,21 @@
 #include <iterator>
 #include <optional>
 
+#include "base/UiStringIds.h"
+#include "bus/BusSession.h"
+#include "bus/CommandFrames.h"
+#include "bus/DeviceTypes.h"
+#include "bus/ModuleIdentity.h"
 #include "model/GridRows.h"
 #include "model/MainModel.h"
-#include "operations/ScanUpdateContext.h"
-#include "base/UiStringIds.h"
-#include "bus/BusCommandCodes.h"
-#include "bus/BusSession.h"
-#include "userdata/DataBlockCommands.h"
-#include "bus/FrameCodec.h"
-#include "bus/ModuleIdentity.h"
-#include "userdata/TemplateCommands.h"
-#include "base/LittleEndian.h"
+#include "operations/OperationContext.h"
+#include "operations/UnitConnection.h"
 #include "userdata/BackupComparison.h"
 #include "userdata/BackupFile.h"
-#include "userdata/LogCsv.h"
+#include "userdata/DataBlockCommands.h"
 #include "userdata/RecordFormat.h"
+#include "userdata/TemplateCommands.h"
 #include "userdata/TemplateSlots.h"
-#include "operations/UnitConnection.h"
 #include "userdata/UnitDataBlocks.h"
 #include "userdata/UserDataSet.h"
 
@@ -30,17 +28,8 @@ namespace quorfw {
 
 namespace {
 
-constexpr std::uint32_t kUnitTypeWithModules = 3;
 // Command 35 to module slot 0 before the users are read.
-constexpr std::uint16_t kCmd35Length = 28;
-constexpr std::uint8_t kCmd35FrameFlags = 0x80;
-constexpr std::uint8_t kCmd35Kind = 0x80;
 constexpr std::uint32_t kCmd35DelayMs = 50;
-
-std::size_t CountedSlots(const BusSession& session)
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots));
-}
 
 std::array<std::uint32_t, BusSession::kModuleSlots> ModuleAddresses(const BusSession& session)
 {
@@ -70,12 +59,11 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
 
 class BackupRun {
 public:
-    BackupRun(MainModel& model, UpdateHost& host, BusSession& session) : ctx_(model, host, session) {}
+    explicit BackupRun(OperationContext& ctx) : ctx_(ctx) {}
 
     void Run();
 
 private:
-    void Export(bool connected);
     [[nodiscard]] bool Backup();
     void ReadModules();
     void SendCommand35();
@@ -86,7 +74,7 @@ private:
     void Progress(std::uint32_t percent);
     void End(bool succeeded);
 
-    ScanUpdateContext ctx_;
+    OperationContext& ctx_;
     bool newFormat_ = false;
 };
 
@@ -96,10 +84,6 @@ void BackupRun::Run()
     model.userDataOutcome = UserDataOutcome{};
     const bool connected = ConnectToUnit(ctx_);
     newFormat_ = UsesNewRecordFormat(ctx_.session.unit.version);
-    if (model.operationMode) {
-        Export(connected);
-        return;
-    }
     if (!connected) {
         ctx_.Message(kTextBackupFailed);
         model.userDataOutcome.message = kTextBackupFailed;
@@ -107,30 +91,6 @@ void BackupRun::Run()
         return;
     }
     End(Backup());
-}
-
-void BackupRun::Export(bool connected)
-{
-    (void)connected;  // the log is asked for whatever connecting found
-    MainModel& model = ctx_.model;
-    BusSession& session = ctx_.session;
-    // A log that cannot be read, or an empty one, ends the export without a file.
-    std::vector<LOGRECORD> records;
-    if (!ReadLogList(session, records) || records.empty()) {
-        End(false);
-        return;
-    }
-    UserDataSet& set = model.userData;
-    set.logRecords = std::move(records);
-    if (const FileWriteResult written = WriteLogCsv(model.userDataPath, set.logRecords); !written) {
-        ctx_.LogText(kTextLogCsvNotCreated, LoadUiString(kTextLogCsvNotCreated) + " " + written.failure + "\n");
-        ctx_.Message(kTextLogCsvNotCreated);
-        model.userDataOutcome.message = kTextLogCsvNotCreated;
-        End(false);
-        return;
-    }
-    model.userDataOutcome.records = static_cast<std::uint32_t>(set.logRecords.size());
-    End(true);
 }
 
 bool BackupRun::Backup()
@@ -174,9 +134,7 @@ void BackupRun::SendCommand35()
 {
     BusSession& session = ctx_.session;
     BusMessage request;
-    FillRequest(session.link, request, kCmd35Length, session.link.ownAddress, session.modules[0].address, kCmd35,
-                kCmd35Operand, 0, kCmd35FrameFlags, kCmd35Kind);
-    request.Data()[0] = 0;
+    FillCommand35Request(session.link, request, session.modules[0].address, Command35Form::Padded);
     // What the module does with it is its own affair; the answer is not looked at.
     (void)session.TransactTimed(request, 0, kCmd35DelayMs);
 }
@@ -337,19 +295,19 @@ void BackupRun::Progress(std::uint32_t percent)
 
 void BackupRun::End(bool succeeded)
 {
-    MainModel& model = ctx_.model;
-    ctx_.host.SetProgress(0);
-    model.lastOperationSucceeded = succeeded;
-    model.EndOperation();  // closes the converter; the session is gone from here on
-    model.userData.EmptyUserList();
-    ctx_.host.OperationEnded(succeeded);
+    EndUserDataOperation(ctx_, succeeded);
 }
 
 }  // namespace
 
-void BackupWorker(MainModel& model, UpdateHost& host, BusSession& session)
+void RunBackup(OperationContext& context)
 {
-    BackupRun(model, host, session).Run();
+    BackupRun(context).Run();
+}
+
+MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path)
+{
+    return StartOnUserDataFile(model, host, path, false, RunBackup);
 }
 
 }  // namespace quorfw
