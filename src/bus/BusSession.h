@@ -13,16 +13,13 @@
 #include "bus/TransactionFailure.h"
 #include "bus/Transport.h"
 #include "base/Clock.h"
-#include "userdata/LogRecord.h"
-#include "userdata/UserDataRecord.h"
-#include "userdata/UserDataRecordNew.h"
 
 namespace quorfw {
 
 // The protocol endpoint of one bus operation: the link (mode, own address, sequence
 // counter, key, programs, state word), what is known of the bus (the unit and four module
-// slots), the buffers that command operations fill, and request/answer transactions with
-// retries, busy handling, re-requests and key announcements. Refers to the transport and
+// slots) and request/answer transactions with retries, busy handling, re-requests and key
+// announcements. What a command reads goes to its caller, never into the session. Refers to the transport and
 // the clock, owns neither. One worker thread runs it; only `state` (link.state) and
 // `progress` are touched by another thread.
 class BusSession {
@@ -49,8 +46,6 @@ public:
     static constexpr std::size_t kModuleSlots = 4;
     static constexpr std::size_t kUnitInformationBytes = 94;
     static constexpr std::size_t kUnitExtraBytes = 64;
-    static constexpr std::size_t kTemplateBufferBytes = 2000;
-    static constexpr std::size_t kPageAreaBytes = 1188;
 
     // The random source of seeds and keys from the system's entropy.
     BusSession(Transport& transport, Clock& clock);
@@ -99,29 +94,11 @@ public:
     // Link mode, in-sync flag, sequence counter, key, programs, `state`, own and
     // announcement addresses, random source.
     LinkState link;
-    // Settings block merged into a module's configuration by module programming; not owned.
-    const std::vector<std::uint8_t>* settingsTemplate = nullptr;
-    // Article numbers the device firmware transfer appends to its image; not owned.
-    const std::vector<std::string>* deviceValues = nullptr;
     // The unit; only the identity fields are used.
     ModuleInfo unit;
     std::array<std::uint8_t, kUnitInformationBytes> unitInformation{};
     std::array<std::uint8_t, kUnitExtraBytes> unitExtraBlock{};
     std::array<ModuleInfo, kModuleSlots> modules{};
-    // User-list reads: older units deliver 16-byte records, newer ones 18-byte records.
-    std::vector<USERDATARECORD> userRecords;
-    std::vector<USERDATARECORDNEW> newUserRecords;
-    // Unit data blocks by size (read/write selectors 3/4, 4/5, 2/3, 8/8, 9/9).
-    std::array<std::uint8_t, 104> block104{};
-    // 17 bytes on units below version 2017503, 33 on newer ones.
-    std::array<std::uint8_t, 33> block17or33{};
-    std::array<std::uint8_t, 40> block40{};
-    std::vector<LOGRECORD> logRecords;
-    std::array<std::uint8_t, kTemplateBufferBytes> templateBuffer{};
-    std::uint16_t templateLength = 0;
-    std::uint8_t block1 = 0;
-    std::array<std::uint8_t, 161> block161{};
-    std::array<std::uint8_t, kPageAreaBytes> pageArea{};
     std::int32_t moduleCount = 0;
     // Percentage of the running firmware transfer; the window reads it.
     std::atomic<std::uint32_t> progress{0};

@@ -115,12 +115,13 @@ void BackupRun::Export(bool connected)
     MainModel& model = ctx_.model;
     BusSession& session = ctx_.session;
     // A log that cannot be read, or an empty one, ends the export without a file.
-    if (!ReadLogList(session) || session.logRecords.empty()) {
+    std::vector<LOGRECORD> records;
+    if (!ReadLogList(session, records) || records.empty()) {
         End(false);
         return;
     }
     UserDataSet& set = model.userData;
-    set.logRecords = session.logRecords;
+    set.logRecords = std::move(records);
     if (const FileWriteResult written = WriteLogCsv(model.userDataPath, set.logRecords); !written) {
         ctx_.LogText(kTextLogCsvNotCreated, LoadUiString(kTextLogCsvNotCreated) + " " + written.failure + "\n");
         ctx_.Message(kTextLogCsvNotCreated);
@@ -185,21 +186,22 @@ bool BackupRun::ReadUsers()
     BusSession& session = ctx_.session;
     UserDataSet& set = ctx_.model.userData;
     Progress(10);
-    const bool read = ReadUserList(session);
+    UserListRead users;
+    const bool read = ReadUserList(session, users);
     Progress(50);
     if (!read) {
         return false;
     }
-    const std::size_t count = newFormat_ ? session.newUserRecords.size() : session.userRecords.size();
+    const std::size_t count = newFormat_ ? users.newRecords.size() : users.records.size();
     for (std::size_t i = 0; i < count; ++i) {
         Progress(50 + static_cast<std::uint32_t>(i * 40 / count));
         USERDATAWITHFINGER entry;
         std::uint8_t userNumber = 0;
         if (newFormat_) {
-            entry.recordNew = session.newUserRecords[i];
+            entry.recordNew = users.newRecords[i];
             userNumber = entry.recordNew.userNumber;
         } else {
-            entry.record = session.userRecords[i];
+            entry.record = users.records[i];
             userNumber = entry.record.userNumber;
         }
         ReadTemplates(entry, newFormat_, userNumber);
@@ -225,11 +227,11 @@ void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::ui
                                                           ? TemplateSelector(userNumber, slot)
                                                           : std::optional<std::uint32_t>((std::uint32_t{userNumber} << 8) |
                                                                                          (slot << 4));
-        if (!holder || !selector || !ReadTemplate(session, static_cast<std::uint8_t>(*holder), *selector)) {
+        std::vector<std::uint8_t> bytes;
+        if (!holder || !selector || !ReadTemplate(session, static_cast<std::uint8_t>(*holder), *selector, bytes)) {
             continue;
         }
-        if (auto buffer = MakeTemplateBuffer(
-                slot, std::span<const std::uint8_t>(session.templateBuffer).first(session.templateLength))) {
+        if (auto buffer = MakeTemplateBuffer(slot, bytes)) {
             entry.templates[slot] = std::move(*buffer);
         }
     }
@@ -239,25 +241,30 @@ bool BackupRun::ReadBlocks()
 {
     BusSession& session = ctx_.session;
     UserDataSet& set = ctx_.model.userData;
+    // Each block goes into the set only once it was read whole.
     Progress(90);
-    if (!ReadDataBlock(session, UnitBlock1.readSelector)) {
+    std::array<std::uint8_t, UnitBlock1.size> block1{};
+    if (!ReadDataBlock(session, UnitBlock1.readSelector, block1)) {
         return false;
     }
-    std::copy(session.block104.begin(), session.block104.end(), set.unitBlock1.begin());
+    set.unitBlock1 = block1;
     Progress(92);
-    if (!ReadDataBlock(session, UnitBlock2.readSelector)) {
+    std::array<std::uint8_t, kUnitBlock2LongSize> block2{};
+    const std::size_t block2Size = newFormat_ ? kUnitBlock2LongSize : kUnitBlock2ShortSize;
+    if (!ReadDataBlock(session, UnitBlock2.readSelector, std::span<std::uint8_t>(block2).first(block2Size))) {
         return false;
     }
     if (newFormat_) {
-        std::copy_n(session.block17or33.begin(), kUnitBlock2LongSize, set.unitBlock2Long.begin());
+        std::copy_n(block2.begin(), kUnitBlock2LongSize, set.unitBlock2Long.begin());
     } else {
-        std::copy_n(session.block17or33.begin(), kUnitBlock2ShortSize, set.unitBlock2Short.begin());
+        std::copy_n(block2.begin(), kUnitBlock2ShortSize, set.unitBlock2Short.begin());
     }
     Progress(94);
-    if (!ReadDataBlock(session, UnitBlock3.readSelector)) {
+    std::array<std::uint8_t, UnitBlock3.size> block3{};
+    if (!ReadDataBlock(session, UnitBlock3.readSelector, block3)) {
         return false;
     }
-    std::copy(session.block40.begin(), session.block40.end(), set.unitBlock3.begin());
+    set.unitBlock3 = block3;
     // Blocks a unit of another type does not have go into the file as zeros, never as
     // whatever an earlier operation left in the set.
     set.ZeroUnitType3Blocks();
@@ -265,23 +272,26 @@ bool BackupRun::ReadBlocks()
         return true;
     }
     Progress(96);
-    if (!ReadDataBlock(session, UnitBlock4.readSelector)) {
+    std::array<std::uint8_t, UnitBlock4.size> block4{};
+    if (!ReadDataBlock(session, UnitBlock4.readSelector, block4)) {
         return false;
     }
-    set.unitBlock4[0] = session.block1;
+    set.unitBlock4 = block4;
     if (!newFormat_) {
         return true;
     }
     Progress(98);
-    if (!ReadDataBlock(session, UnitBlock9.readSelector)) {
+    std::array<std::uint8_t, UnitBlock9.size> block9{};
+    if (!ReadDataBlock(session, UnitBlock9.readSelector, block9)) {
         return false;
     }
-    set.unitBlock9 = session.block161;
+    set.unitBlock9 = block9;
     Progress(98);
-    if (!ReadPageArea(session)) {
+    std::array<std::uint8_t, kPageAreaSize> pageArea{};
+    if (!ReadPageArea(session, pageArea)) {
         return false;
     }
-    set.unitBlock10 = session.pageArea;
+    set.unitBlock10 = pageArea;
     return true;
 }
 

@@ -90,17 +90,12 @@ int DeviceFirmwareRun::Program()
     const SharedBytes* settings = package_.GetSectionImage(kType5SettingsSection);
     settingsTemplate_ = settings != nullptr ? settings->ToVector() : std::vector<std::uint8_t>{};
     version_ = package_.GetVersion(kDeviceFirmwareModuleType);
-    session.settingsTemplate = &settingsTemplate_;
-    session.deviceValues = &package_.GetArticles();
 
     host.StartProgressTimer();
     host.SetStatusText(FormatUiString(kTextProgramming, session.modules[kDeviceFirmwareSlot].serial));
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
-    const int code = UpdateModule(session, bytes, version_, kSlot, true);
+    const int code = UpdateModule(session, bytes, version_, kSlot, true, {&settingsTemplate_, package_.GetArticles()});
     host.StopProgressTimer();
-
-    session.settingsTemplate = nullptr;
-    session.deviceValues = nullptr;
     return code;
 }
 

@@ -222,7 +222,6 @@ bool UpdateRun::ProgramModule(std::size_t slotIndex)
     const SharedBytes* settings =
         working_.GetSectionImage(SettingsSectionForModuleType(static_cast<int>(slot.type)));
     settingsTemplate_ = settings != nullptr ? settings->ToVector() : std::vector<std::uint8_t>{};
-    session.settingsTemplate = &settingsTemplate_;
 
     host.StartProgressTimer();
     host.ShowSteps(done_ + 1, total_);
@@ -231,7 +230,7 @@ bool UpdateRun::ProgramModule(std::size_t slotIndex)
     const std::string version = working_.GetVersion(static_cast<int>(slot.type));
 
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
-    const int code = UpdateModule(session, bytes, version, static_cast<std::uint8_t>(slotIndex), false);
+    const int code = UpdateModule(session, bytes, version, static_cast<std::uint8_t>(slotIndex), false, {&settingsTemplate_, {}});
     const bool ok = code == kProgramOk;
     if (ok) {
         SetUpdateState(ctx_.model, host, row, UpdateState::Done, session.transferDuration);

@@ -68,12 +68,4 @@ bool PatchImageConfig(std::vector<std::uint8_t>& image, std::uint32_t version, M
     return true;
 }
 
-bool PatchImageConfig(BusSession& session, std::vector<std::uint8_t>& image, std::uint32_t version, std::uint8_t slot)
-{
-    if (slot >= BusSession::kModuleSlots)
-        return false;
-    return PatchImageConfig(image, version, session.modules[slot], session.settingsTemplate,
-                            LocalYearMonth(session.clock()));
-}
-
 }  // namespace quorfw

@@ -9,7 +9,6 @@
 
 namespace quorfw {
 
-class BusSession;
 
 // Where a firmware image keeps its checksum and configuration area; moved twice as the
 // firmware's header grew.
@@ -54,9 +53,5 @@ inline constexpr std::uint32_t kConfigFlagAddress6 = 0x80000000;
 // before anything, image or module, is changed.
 [[nodiscard]] bool PatchImageConfig(std::vector<std::uint8_t>& image, std::uint32_t version, ModuleInfo& module,
                                     const std::vector<std::uint8_t>* encryptedTemplate, int localYearMonth);
-
-// The same for a module slot (0-3) of the session.
-[[nodiscard]] bool PatchImageConfig(BusSession& session, std::vector<std::uint8_t>& image, std::uint32_t version,
-                                    std::uint8_t slot);
 
 }  // namespace quorfw

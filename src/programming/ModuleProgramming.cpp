@@ -11,6 +11,7 @@
 #include "programming/FirmwareTransfer.h"
 #include "programming/ImageCompression.h"
 #include "programming/ImageConfigPatch.h"
+#include "programming/SettingsMerge.h"
 #include "programming/TransferPlan.h"
 
 namespace quorfw {
@@ -20,26 +21,23 @@ constexpr std::string_view kKeypadName = "keypad";
 constexpr std::string_view kArchiveName = "/tmp/update.tgz";
 
 // The device container carries the package's settings block as it is, merged or not.
-std::optional<std::vector<std::uint8_t>> DeviceSettings(const BusSession& session)
+std::optional<std::vector<std::uint8_t>> DeviceSettings(const PackageSettings& package)
 {
     std::vector<std::uint8_t> plain;
-    if (session.settingsTemplate == nullptr || !DecryptPackageData(*session.settingsTemplate, plain))
+    if (package.settingsTemplate == nullptr || !DecryptPackageData(*package.settingsTemplate, plain))
         return std::nullopt;
     return plain;
 }
 
 // Turns the patched image into what the module receives; nothing when it cannot be wrapped.
-std::optional<std::vector<std::uint8_t>> PackModuleImage(const BusSession& session, std::vector<std::uint8_t> image,
+std::optional<std::vector<std::uint8_t>> PackModuleImage(const PackageSettings& package, std::vector<std::uint8_t> image,
                                                          std::uint32_t version, bool deviceFlag)
 {
     if (deviceFlag) {
-        const auto settings = DeviceSettings(session);
+        const auto settings = DeviceSettings(package);
         if (!settings)
             return std::nullopt;
-        const std::span<const std::string> values =
-            session.deviceValues != nullptr ? std::span<const std::string>(*session.deviceValues)
-                                            : std::span<const std::string>{};
-        const auto container = BuildDeviceContainer(image, VersionToBcd(version), *settings, values);
+        const auto container = BuildDeviceContainer(image, VersionToBcd(version), *settings, package.deviceValues);
         if (!container)
             return std::nullopt;
         return PackDeviceContainer(*container);
@@ -52,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> PackModuleImage(const BusSession& sessi
 }  // namespace
 
 int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedImage, std::uint32_t version,
-                  std::uint8_t slot, bool deviceFlag)
+                  std::uint8_t slot, bool deviceFlag, const PackageSettings& package)
 {
     session.progress.store(0);
     if (slot >= BusSession::kModuleSlots)
@@ -68,9 +66,9 @@ int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedIm
     std::string_view name = kKeypadName;
     if (!keypad) {
         name = kArchiveName;
-        if (!PatchImageConfig(session, image, version, slot))
+        if (!PatchImageConfig(image, version, module, package.settingsTemplate, LocalYearMonth(session.clock())))
             return kProgramImageUnusable;
-        auto packed = PackModuleImage(session, std::move(image), version, deviceFlag);
+        auto packed = PackModuleImage(package, std::move(image), version, deviceFlag);
         if (!packed)
             return kProgramImageUnusable;
         image = std::move(*packed);
@@ -85,12 +83,12 @@ int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedIm
 }
 
 int UpdateModule(BusSession& session, std::span<const std::uint8_t> encryptedImage, std::string_view versionText,
-                 std::uint8_t slot, bool deviceFlag)
+                 std::uint8_t slot, bool deviceFlag, const PackageSettings& package)
 {
     if (encryptedImage.empty())
         return kProgramEmptyImage;
     const std::uint64_t startMs = session.clock().NowMs();
-    const int code = ProgramModule(session, encryptedImage, VersionToInt(versionText), slot, deviceFlag);
+    const int code = ProgramModule(session, encryptedImage, VersionToInt(versionText), slot, deviceFlag, package);
     session.transferDuration = static_cast<std::uint32_t>(session.clock().NowMs() - startMs);
     return code;
 }

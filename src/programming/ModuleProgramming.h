@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorfw {
 
@@ -34,15 +36,25 @@ inline constexpr std::uint32_t kFirstCompressedVersion = 3000420;
 }
 static_assert(VersionToBcd(3000419) == 0x03000419);
 
+// What a package gives the programming of a module besides its image: its encrypted
+// settings block, merged into the module's configuration (null: none), and the article
+// numbers the device container carries.
+struct PackageSettings {
+    const std::vector<std::uint8_t>* settingsTemplate = nullptr;
+    std::span<const std::string> deviceValues;
+};
+
 // Programs one module (slot 0-3) with an encrypted package image of `version`: decrypts it,
 // carries the module's configuration into it, compresses it or wraps it into the device
 // container (`deviceFlag`), transfers it and marks the module as waiting for its restart.
 [[nodiscard]] int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedImage,
-                                std::uint32_t version, std::uint8_t slot, bool deviceFlag);
+                                std::uint32_t version, std::uint8_t slot, bool deviceFlag,
+                                const PackageSettings& package = {});
 
 // ProgramModule for a version text; an empty image gives kProgramEmptyImage. Stores the
 // time the programming took in the session's transferDuration.
 [[nodiscard]] int UpdateModule(BusSession& session, std::span<const std::uint8_t> encryptedImage,
-                               std::string_view versionText, std::uint8_t slot, bool deviceFlag);
+                               std::string_view versionText, std::uint8_t slot, bool deviceFlag,
+                               const PackageSettings& package = {});
 
 }  // namespace quorfw

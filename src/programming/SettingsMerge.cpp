@@ -146,11 +146,4 @@ void MergeSettingsTemplate(ModuleInfo& module, const std::vector<std::uint8_t>* 
     std::fill(module.information.begin() + kClearedFirst, module.information.begin() + kClearedEnd, 0);
 }
 
-void MergeSettingsTemplate(BusSession& session, std::uint8_t slot)
-{
-    if (slot >= BusSession::kModuleSlots)
-        return;
-    MergeSettingsTemplate(session.modules[slot], session.settingsTemplate, LocalYearMonth(session.clock()));
-}
-
 }  // namespace quorfw

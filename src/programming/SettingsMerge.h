@@ -8,7 +8,6 @@
 
 namespace quorfw {
 
-class BusSession;
 class Clock;
 
 // Offsets in a module's 404-byte information block and in a package's settings block,
@@ -51,8 +50,5 @@ inline constexpr std::uint32_t kUpdateFlagMerged = 0x4;
 // a block, or with one that does not decrypt to at least 388 bytes, only the cleared area is
 // cleared and `settingsValid` keeps its value. `localYearMonth` decides a dated article rule.
 void MergeSettingsTemplate(ModuleInfo& module, const std::vector<std::uint8_t>* encryptedTemplate, int localYearMonth);
-
-// The same for a module slot (0-3) of the session, with its settings template and clock.
-void MergeSettingsTemplate(BusSession& session, std::uint8_t slot);
 
 }  // namespace quorfw

@@ -43,26 +43,6 @@ std::span<const std::uint8_t> DataBlockAnswerData(const BusMessage& answer)
     return data.empty() ? data : data.subspan(1);
 }
 
-// Where a read selector's block lives in the session, and how large it is.
-std::optional<std::span<std::uint8_t>> ReadTarget(BusSession& session, std::uint32_t selector)
-{
-    switch (selector) {
-    case 2:
-        return std::span<std::uint8_t>(session.block40);
-    case 3:
-        return std::span<std::uint8_t>(session.block104);
-    case 4:
-        return std::span<std::uint8_t>(session.block17or33)
-            .first(UsesNewRecordFormat(session.unit.version) ? kUnitBlock2LongSize : kUnitBlock2ShortSize);
-    case 8:
-        return std::span<std::uint8_t>(&session.block1, 1);
-    case 9:
-        return std::span<std::uint8_t>(session.block161);
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<Timing> WriteTiming(std::uint32_t selector, std::size_t size)
 {
     switch (selector) {
@@ -133,7 +113,25 @@ bool TakeRecords(std::span<const std::uint8_t> data, std::vector<Record>& into)
 
 }  // namespace
 
-bool ReadUserList(BusSession& session)
+std::optional<std::size_t> ReadBlockSize(const BusSession& session, std::uint32_t selector)
+{
+    switch (selector) {
+    case UnitBlock3.readSelector:
+        return UnitBlock3.size;
+    case UnitBlock1.readSelector:
+        return UnitBlock1.size;
+    case UnitBlock2.readSelector:
+        return UsesNewRecordFormat(session.unit.version) ? kUnitBlock2LongSize : kUnitBlock2ShortSize;
+    case UnitBlock4.readSelector:
+        return UnitBlock4.size;
+    case UnitBlock9.readSelector:
+        return UnitBlock9.size;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ReadUserList(BusSession& session, UserListRead& users)
 {
     const bool newFormat = UsesNewRecordFormat(session.unit.version);
     PagedRead read;
@@ -143,13 +141,13 @@ bool ReadUserList(BusSession& session)
     read.blockAnswer = kAnsDataBlock;
     read.emptyLength = kReadRequestLength;
     read.emptyCountsAsBlock = true;
-    read.take = [&session, newFormat](std::span<const std::uint8_t> data) {
-        return newFormat ? TakeRecords(data, session.newUserRecords) : TakeRecords(data, session.userRecords);
+    read.take = [&users, newFormat](std::span<const std::uint8_t> data) {
+        return newFormat ? TakeRecords(data, users.newRecords) : TakeRecords(data, users.records);
     };
     return RunPagedRead(session, read);
 }
 
-bool ReadLogList(BusSession& session)
+bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records)
 {
     PagedRead read;
     read.fill = [&session](BusMessage& request, std::uint32_t block) {
@@ -157,14 +155,13 @@ bool ReadLogList(BusSession& session)
     };
     read.blockAnswer = kAnsDataBlock;
     read.emptyLength = kReadRequestLength;
-    read.take = [&session](std::span<const std::uint8_t> data) { return TakeRecords(data, session.logRecords); };
+    read.take = [&records](std::span<const std::uint8_t> data) { return TakeRecords(data, records); };
     return RunPagedRead(session, read);
 }
 
-bool ReadDataBlock(BusSession& session, std::uint32_t selector)
+bool ReadDataBlock(BusSession& session, std::uint32_t selector, std::span<std::uint8_t> block)
 {
-    const auto target = ReadTarget(session, selector);
-    if (!target) {
+    if (ReadBlockSize(session, selector) != block.size()) {
         return false;
     }
     // The 17- or 33-byte block comes back under varying codes; only a refusal says no.
@@ -179,8 +176,8 @@ bool ReadDataBlock(BusSession& session, std::uint32_t selector)
         bool taken = false;
         if (answer != nullptr && (anyCode || answer->Command() == kAnsDataBlock)) {
             const auto data = DataBlockAnswerData(*answer);
-            if (data.size() >= target->size()) {
-                std::copy_n(data.begin(), target->size(), target->begin());
+            if (data.size() >= block.size()) {
+                std::copy_n(data.begin(), block.size(), block.begin());
                 taken = true;
             }
         }
@@ -192,7 +189,7 @@ bool ReadDataBlock(BusSession& session, std::uint32_t selector)
     return false;
 }
 
-bool ReadPageArea(BusSession& session)
+bool ReadPageArea(BusSession& session, std::span<std::uint8_t, 1188> area)
 {
     std::uint32_t pages = 0;
     for (std::uint32_t attempt = 0; attempt < kPageAreaAttempts; ++attempt) {
@@ -210,7 +207,7 @@ bool ReadPageArea(BusSession& session)
             // A page outside the area, or longer than the answer, is not taken.
             if (answer->Command() == kAnsDataBlock && pageLength > 0 && start + pageLength <= kPageAreaSize &&
                 pageLength <= data.size()) {
-                std::copy_n(data.begin(), pageLength, session.pageArea.begin() + static_cast<std::ptrdiff_t>(start));
+                std::copy_n(data.begin(), pageLength, area.begin() + static_cast<std::ptrdiff_t>(start));
                 ++pages;
             }
         }

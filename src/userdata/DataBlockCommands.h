@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
+#include "userdata/LogRecord.h"
 #include "userdata/UserDataRecord.h"
 #include "userdata/UserDataRecordNew.h"
 
@@ -11,23 +15,35 @@ namespace quorfw {
 class BusSession;
 
 // Reads and writes of the unit's data: the user list, the access log, the unit data
-// blocks and the page area. Reads fill the session's lists and blocks; nothing in the
-// session changes beyond what answers already delivered when a read fails.
+// blocks and the page area. Reads deliver into the caller's lists and blocks; when a read
+// fails, they hold what answers had already delivered.
 
-// Appends the unit's users to the session list of its record format (18-byte records from
-// version 2017503 on, else 16-byte). An empty list is a successful read.
-[[nodiscard]] bool ReadUserList(BusSession& session);
+// The user list as the unit keeps it: older units deliver 16-byte records, newer ones
+// 18-byte records.
+struct UserListRead {
+    std::vector<USERDATARECORD> records;
+    std::vector<USERDATARECORDNEW> newRecords;
+};
+
+// Appends the unit's users to the list of its record format (18-byte records from version
+// 2017503 on, else 16-byte). An empty list is a successful read.
+[[nodiscard]] bool ReadUserList(BusSession& session, UserListRead& users);
 
 // Appends the access log records. A log whose first answer is already empty fails.
-[[nodiscard]] bool ReadLogList(BusSession& session);
+[[nodiscard]] bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records);
 
-// One unit data block by its read selector: 2 (40 bytes), 3 (104), 4 (17 or 33 by the
-// unit's version; any answer but a refusal is taken), 8 (1) or 9 (161). Other selectors fail.
-[[nodiscard]] bool ReadDataBlock(BusSession& session, std::uint32_t selector);
+// The size of the block a read selector delivers: 2 (40 bytes), 3 (104), 4 (17 or 33 by
+// the unit's version), 8 (1) or 9 (161); nothing for other selectors.
+[[nodiscard]] std::optional<std::size_t> ReadBlockSize(const BusSession& session, std::uint32_t selector);
 
-// The 1188-byte page area, page by page as the unit hands them out. True when at least one
-// page came.
-[[nodiscard]] bool ReadPageArea(BusSession& session);
+// One unit data block by its read selector into `block`, which must have the size
+// ReadBlockSize gives (selector 4: any answer but a refusal is taken). `block` is written
+// only with a whole block. Other selectors and sizes fail without sending.
+[[nodiscard]] bool ReadDataBlock(BusSession& session, std::uint32_t selector, std::span<std::uint8_t> block);
+
+// The 1188-byte page area, page by page as the unit hands them out into `area`. True when
+// at least one page came.
+[[nodiscard]] bool ReadPageArea(BusSession& session, std::span<std::uint8_t, 1188> area);
 
 // One unit data block by its write selector: 3 (40 bytes), 4 (104), 5 (17 or 33), 8 (1) or
 // 9 (161). A block of another size, or another selector, is refused without sending.

@@ -20,13 +20,14 @@ constexpr std::size_t kMaxPart = kMaxRequestLength - kBareRequestLength;
 
 }  // namespace
 
-bool ReadTemplate(BusSession& session, std::uint8_t slot, std::uint32_t templateSelector)
+bool ReadTemplate(BusSession& session, std::uint8_t slot, std::uint32_t templateSelector,
+                  std::vector<std::uint8_t>& bytes)
 {
     if (slot >= BusSession::kModuleSlots || session.modules[slot].address == 0) {
         return false;
     }
     const std::uint32_t address = session.modules[slot].address;
-    session.templateLength = 0;
+    bytes.clear();
     PagedRead read;
     read.fill = [&session, address, templateSelector](BusMessage& request, std::uint32_t part) {
         FillRequest(session.link, request, kReadRequestLength, session.link.ownAddress, address, kCmdTemplateRead,
@@ -34,13 +35,11 @@ bool ReadTemplate(BusSession& session, std::uint8_t slot, std::uint32_t template
     };
     read.blockAnswer = kAnsTemplate;
     read.emptyLength = kTemplateEmptyLength;
-    read.take = [&session](std::span<const std::uint8_t> data) {
-        const std::size_t used = session.templateLength;
-        if (data.size() > session.templateBuffer.size() - used) {
+    read.take = [&bytes](std::span<const std::uint8_t> data) {
+        if (data.size() > kTemplateReadLimitBytes - bytes.size()) {
             return false;
         }
-        std::copy(data.begin(), data.end(), session.templateBuffer.begin() + static_cast<std::ptrdiff_t>(used));
-        session.templateLength = static_cast<std::uint16_t>(used + data.size());
+        bytes.insert(bytes.end(), data.begin(), data.end());
         return true;
     };
     return RunPagedRead(session, read);

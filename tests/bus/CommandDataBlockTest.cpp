@@ -20,14 +20,15 @@ TEST(CommandPagedRead, UsersArriveInTheUnitsRecordFormat)
 {
     CommandTestBench bench;
     bench.Store().recordsPerPage = 2;
-    ASSERT_TRUE(ReadUserList(bench.session));
-    ASSERT_EQ(bench.session.newUserRecords.size(), 3u);
-    EXPECT_TRUE(bench.session.userRecords.empty());
+    UserListRead users;
+    ASSERT_TRUE(ReadUserList(bench.session, users));
+    ASSERT_EQ(users.newRecords.size(), 3u);
+    EXPECT_TRUE(users.records.empty());
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto bytes = bench.session.newUserRecords[i].Bytes();
+        const auto bytes = users.newRecords[i].Bytes();
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), bench.Store().users[i].begin())) << i;
     }
-    EXPECT_EQ(bench.session.newUserRecords[2].NameText(), "CLARA");
+    EXPECT_EQ(users.newRecords[2].NameText(), "CLARA");
     // Pages 0 and 1 carry records, page 2 is the empty end; each request 28 bytes, selector 1.
     const auto reads = bench.CommandsTo(kUnitAddress, kCmdDataBlockRead);
     ASSERT_EQ(reads.size(), 3u);
@@ -43,11 +44,12 @@ TEST(CommandPagedRead, OlderUnitsDeliverSixteenByteRecords)
     InstallationConfig config = InstallationConfig::Default();
     config.unit.version = 2017502;
     CommandTestBench bench(config);
-    ASSERT_TRUE(ReadUserList(bench.session));
-    ASSERT_EQ(bench.session.userRecords.size(), 3u);
-    EXPECT_TRUE(bench.session.newUserRecords.empty());
-    EXPECT_EQ(bench.session.userRecords[1].NameText(), "BERT");
-    EXPECT_EQ(bench.session.userRecords[1].templateMask, 0x41u);
+    UserListRead users;
+    ASSERT_TRUE(ReadUserList(bench.session, users));
+    ASSERT_EQ(users.records.size(), 3u);
+    EXPECT_TRUE(users.newRecords.empty());
+    EXPECT_EQ(users.records[1].NameText(), "BERT");
+    EXPECT_EQ(users.records[1].templateMask, 0x41u);
 }
 
 TEST(CommandPagedRead, EmptyFirstPageCompletesAUserListButNotALog)
@@ -55,9 +57,11 @@ TEST(CommandPagedRead, EmptyFirstPageCompletesAUserListButNotALog)
     CommandTestBench bench;
     bench.Store().users.clear();
     bench.Store().log.clear();
-    EXPECT_TRUE(ReadUserList(bench.session));
-    EXPECT_TRUE(bench.session.newUserRecords.empty());
-    EXPECT_FALSE(ReadLogList(bench.session));
+    UserListRead users;
+    std::vector<LOGRECORD> log;
+    EXPECT_TRUE(ReadUserList(bench.session, users));
+    EXPECT_TRUE(users.newRecords.empty());
+    EXPECT_FALSE(ReadLogList(bench.session, log));
     // Each answered at once: one request apiece.
     EXPECT_EQ(bench.CommandsTo(kUnitAddress, kCmdDataBlockRead).size(), 2u);
 }
@@ -66,9 +70,10 @@ TEST(CommandPagedRead, LogRecordsAreTakenWhole)
 {
     CommandTestBench bench;
     bench.Store().recordsPerPage = 3;
-    ASSERT_TRUE(ReadLogList(bench.session));
-    ASSERT_EQ(bench.session.logRecords.size(), 5u);
-    EXPECT_EQ(bench.session.logRecords[4].bytes, bench.Store().log[4]);
+    std::vector<LOGRECORD> log;
+    ASSERT_TRUE(ReadLogList(bench.session, log));
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[4].bytes, bench.Store().log[4]);
 }
 
 TEST(CommandPagedRead, MissingAnswersBetweenPages)
@@ -85,8 +90,9 @@ TEST(CommandPagedRead, MissingAnswersBetweenPages)
         for (std::uint32_t i = 0; i < c.missing; ++i) {
             bench.DropAnswers(kUnitAddress, kCmdDataBlockRead, 2);
         }
-        EXPECT_EQ(ReadUserList(bench.session), c.succeeds);
-        EXPECT_EQ(bench.session.newUserRecords.size(), c.succeeds ? 3u : 1u);
+        UserListRead users;
+        EXPECT_EQ(ReadUserList(bench.session, users), c.succeeds);
+        EXPECT_EQ(users.newRecords.size(), c.succeeds ? 3u : 1u);
     }
 }
 
@@ -94,9 +100,10 @@ TEST(CommandPagedRead, RefusalEndsAReadAtOnce)
 {
     CommandTestBench bench;
     bench.Store().blockAnswerCodes[5] = kAnsRefused;
-    EXPECT_FALSE(ReadLogList(bench.session));
+    std::vector<LOGRECORD> log;
+    EXPECT_FALSE(ReadLogList(bench.session, log));
     EXPECT_EQ(bench.CommandsTo(kUnitAddress, kCmdDataBlockRead).size(), 1u);
-    EXPECT_TRUE(bench.session.logRecords.empty());
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(CommandDataBlock, EachReadSelectorFillsItsBlock)
@@ -105,23 +112,26 @@ TEST(CommandDataBlock, EachReadSelectorFillsItsBlock)
     BusSession& s = bench.session;
     struct Case {
         std::uint32_t selector;
-        std::span<const std::uint8_t> block;
+        std::size_t size;
     };
     const Case cases[] = {
-        {2, s.block40},
-        {3, s.block104},
-        {4, std::span<const std::uint8_t>(s.block17or33)},  // a newer unit: 33 bytes
-        {8, std::span<const std::uint8_t>(&s.block1, 1)},
-        {9, s.block161},
+        {2, 40}, {3, 104}, {4, 33} /* a newer unit */, {8, 1}, {9, 161},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
-        ASSERT_TRUE(ReadDataBlock(s, c.selector));
+        std::vector<std::uint8_t> block(c.size);
+        ASSERT_TRUE(ReadDataBlock(s, c.selector, block));
         const auto& stored = bench.Store().blocks.at(c.selector);
-        ASSERT_EQ(stored.size(), c.block.size());
-        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), c.block.begin()));
+        ASSERT_EQ(stored.size(), block.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), block.begin()));
+        // A buffer of another size is refused before anything is sent.
+        const std::size_t sent = bench.CommandsTo(kUnitAddress, kCmdDataBlockRead).size();
+        std::vector<std::uint8_t> wrong(c.size + 1);
+        EXPECT_FALSE(ReadDataBlock(s, c.selector, wrong));
+        EXPECT_EQ(bench.CommandsTo(kUnitAddress, kCmdDataBlockRead).size(), sent);
     }
-    EXPECT_FALSE(ReadDataBlock(s, 5));
+    std::vector<std::uint8_t> any(40);
+    EXPECT_FALSE(ReadDataBlock(s, 5, any));
 }
 
 TEST(CommandDataBlock, OnlySelectorFourTakesAnyAnswerButARefusal)
@@ -130,9 +140,12 @@ TEST(CommandDataBlock, OnlySelectorFourTakesAnyAnswerButARefusal)
     bench.Store().blockAnswerCodes[4] = 0x81;
     bench.Store().blockAnswerCodes[2] = 0x81;
     bench.Store().blockAnswerCodes[3] = kAnsRefused;
-    EXPECT_TRUE(ReadDataBlock(bench.session, 4));
-    EXPECT_FALSE(ReadDataBlock(bench.session, 2));
-    EXPECT_FALSE(ReadDataBlock(bench.session, 3));
+    std::array<std::uint8_t, 33> block4{};
+    std::array<std::uint8_t, 40> block2{};
+    std::array<std::uint8_t, 104> block3{};
+    EXPECT_TRUE(ReadDataBlock(bench.session, 4, block4));
+    EXPECT_FALSE(ReadDataBlock(bench.session, 2, block2));
+    EXPECT_FALSE(ReadDataBlock(bench.session, 3, block3));
     const auto reads = bench.CommandsTo(kUnitAddress, kCmdDataBlockRead);
     // 4: one; 2: four attempts; 3: the refusal ends it at once.
     ASSERT_EQ(reads.size(), 6u);
@@ -146,19 +159,22 @@ TEST(CommandDataBlock, OlderUnitsReadSeventeenBytesOfBlockTwo)
     InstallationConfig config = InstallationConfig::Default();
     config.unit.version = 2017502;
     CommandTestBench bench(config);
-    bench.session.block17or33.fill(0xEE);
-    ASSERT_TRUE(ReadDataBlock(bench.session, 4));
+    std::array<std::uint8_t, 33> block{};
+    block.fill(0xEE);
+    EXPECT_FALSE(ReadDataBlock(bench.session, 4, block));
+    ASSERT_TRUE(ReadDataBlock(bench.session, 4, std::span<std::uint8_t>(block).first(17)));
     const auto& stored = bench.Store().blocks.at(4);
     ASSERT_EQ(stored.size(), 17u);
-    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bench.session.block17or33.begin()));
-    EXPECT_EQ(bench.session.block17or33[17], 0xEE);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), block.begin()));
+    EXPECT_EQ(block[17], 0xEE);
 }
 
 TEST(CommandDataBlock, PageAreaIsReadPageByPage)
 {
     CommandTestBench bench;
-    ASSERT_TRUE(ReadPageArea(bench.session));
-    EXPECT_EQ(bench.session.pageArea, bench.Store().pageArea);
+    std::array<std::uint8_t, 1188> area{};
+    ASSERT_TRUE(ReadPageArea(bench.session, area));
+    EXPECT_EQ(area, bench.Store().pageArea);
     // Three pages and the empty end, all asked for as block 0 of selector 10.
     const auto reads = bench.CommandsTo(kUnitAddress, kCmdDataBlockRead);
     ASSERT_EQ(reads.size(), 4u);

@@ -11,10 +11,10 @@ TEST(CommandTemplate, ReadGathersAllParts)
 {
     CommandTestBench bench;
     // User 2, slot 2: 1250 bytes on the first finger scanner, in parts of 600.
-    ASSERT_TRUE(ReadTemplate(bench.session, 0, 0x220));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadTemplate(bench.session, 0, 0x220, bytes));
     const auto& stored = bench.Store().templates.at({kScannerOld, 0x220});
-    ASSERT_EQ(bench.session.templateLength, stored.size());
-    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bench.session.templateBuffer.begin()));
+    EXPECT_EQ(bytes, stored);
     const auto reads = bench.CommandsTo(kScannerOld, kCmdTemplateRead);
     ASSERT_EQ(reads.size(), 4u);  // three parts and the empty end
     EXPECT_EQ(reads[3].Operand1(), 0x220u);
@@ -22,20 +22,21 @@ TEST(CommandTemplate, ReadGathersAllParts)
     EXPECT_EQ(reads[3].Length(), 28);
 
     // The next read starts the buffer again.
-    ASSERT_TRUE(ReadTemplate(bench.session, 0, 0x700));
-    EXPECT_EQ(bench.session.templateLength, 64);
+    ASSERT_TRUE(ReadTemplate(bench.session, 0, 0x700, bytes));
+    EXPECT_EQ(bytes.size(), 64u);
 }
 
 TEST(CommandTemplate, EmptyFirstPartAndOversizedTemplatesFail)
 {
     CommandTestBench bench;
-    EXPECT_FALSE(ReadTemplate(bench.session, 0, 0x330));  // nothing stored: the first answer is empty
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(ReadTemplate(bench.session, 0, 0x330, bytes));  // nothing stored: the first answer is empty
     bench.Store().templates[{kScannerOld, 0x340}] = std::vector<std::uint8_t>(2000, 0x5A);
-    EXPECT_TRUE(ReadTemplate(bench.session, 0, 0x340));
-    EXPECT_EQ(bench.session.templateLength, 2000);
+    EXPECT_TRUE(ReadTemplate(bench.session, 0, 0x340, bytes));
+    EXPECT_EQ(bytes.size(), 2000u);
     bench.Store().templates[{kScannerOld, 0x350}] = std::vector<std::uint8_t>(2001, 0x5A);
-    EXPECT_FALSE(ReadTemplate(bench.session, 0, 0x350));
-    EXPECT_FALSE(ReadTemplate(bench.session, 3, 0x100));  // no module in slot 3
+    EXPECT_FALSE(ReadTemplate(bench.session, 0, 0x350, bytes));
+    EXPECT_FALSE(ReadTemplate(bench.session, 3, 0x100, bytes));  // no module in slot 3
 }
 
 TEST(CommandTemplate, WriteGoesToTheModulesOfTheGroup)

@@ -93,13 +93,13 @@ struct ModuleProgramming : ::testing::Test {
 TEST_F(ModuleProgramming, PackageImageArrivesPatchedCompressedAndIsRunAfterTheRestart)
 {
     BusSession& s = bench.session;
-    s.settingsTemplate = &sealedSettings5;
+    const PackageSettings settings{&sealedSettings5, {}};
     const ModuleInfo before = s.modules[0];
     const auto sealed = Bytes(package.file.GetImage(5));
     const std::string version = package.file.GetVersion(5);
     ASSERT_EQ(version, "6.5.1.2");
 
-    ASSERT_EQ(UpdateModule(s, sealed, version, 0, false), kProgramOk);
+    ASSERT_EQ(UpdateModule(s, sealed, version, 0, false, settings), kProgramOk);
     const auto expected = IntendedImage(package.image5, 6050102, before, sealedSettings5, bench.clock);
     const SimTransferReceiver& module = bench.Receiver(ProgrammingBench::kScanner5);
     EXPECT_TRUE(module.WasCompressed());
@@ -131,10 +131,10 @@ TEST_F(ModuleProgramming, CompressedFromVersion3_0_4_20On)
         bool compressed;
     } cases[] = {{"3.0.4.19", false}, {"3.0.4.20", true}};
     for (const auto& c : cases) {
-        bench.session.settingsTemplate = &sealedSettings4;
+        const PackageSettings settings{&sealedSettings4, {}};
         const ModuleInfo before = bench.session.modules[1];
         const auto sealed = Bytes(package.file.GetImage(6));
-        ASSERT_EQ(UpdateModule(bench.session, sealed, c.version, 1, false), kProgramOk) << c.version;
+        ASSERT_EQ(UpdateModule(bench.session, sealed, c.version, 1, false, settings), kProgramOk) << c.version;
         const SimTransferReceiver& module = bench.Receiver(ProgrammingBench::kScanner6);
         EXPECT_EQ(module.WasCompressed(), c.compressed) << c.version;
         const auto expected = IntendedImage(package.image6, VersionToInt(c.version), before, sealedSettings4, bench.clock);
@@ -146,10 +146,10 @@ TEST_F(ModuleProgramming, CompressedFromVersion3_0_4_20On)
 
 TEST_F(ModuleProgramming, KeypadIsSentUnpatchedAndUncompressed)
 {
-    bench.session.settingsTemplate = &sealedSettings4;
+    const PackageSettings settings{&sealedSettings4, {}};
     ASSERT_EQ(bench.session.modules[2].type, 7u);
     const ModuleInfo before = bench.session.modules[2];
-    ASSERT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(7)), "1.3.0.0", 2, false), kProgramOk);
+    ASSERT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(7)), "1.3.0.0", 2, false, settings), kProgramOk);
     const SimTransferReceiver& keypad = bench.Receiver(ProgrammingBench::kKeypad);
     EXPECT_EQ(keypad.LastName(), "keypad");
     EXPECT_EQ(keypad.LastForm(), SimTransferReceiver::Form::Keypad);
@@ -162,10 +162,9 @@ TEST_F(ModuleProgramming, KeypadIsSentUnpatchedAndUncompressed)
 TEST_F(ModuleProgramming, DeviceFirmwareTravelsInTheContainer)
 {
     const std::vector<std::string> articles{"200501", "931166"};
-    bench.session.settingsTemplate = &sealedSettings5;
-    bench.session.deviceValues = &articles;
+    const PackageSettings settings{&sealedSettings5, articles};
     const ModuleInfo before = bench.session.modules[0];
-    ASSERT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(5)), "6.5.1.2", 0, true), kProgramOk);
+    ASSERT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(5)), "6.5.1.2", 0, true, settings), kProgramOk);
 
     const auto image = IntendedImage(package.image5, 6050102, before, sealedSettings5, bench.clock);
     const auto expected = BuildDeviceContainer(image, 0x06050102, package.settings5, articles);
@@ -184,8 +183,7 @@ TEST_F(ModuleProgramming, DeviceFirmwareTravelsInTheContainer)
 
 TEST_F(ModuleProgramming, ImagesThatCannotBePreparedSendNothing)
 {
-    bench.session.settingsTemplate = &sealedSettings5;
-    const std::vector<std::string> noValues;
+    const PackageSettings settings{&sealedSettings5, {}};
     std::vector<std::uint8_t> tooShort(0x38 + 391, 0);
     WriteLe32(&tooShort[0x20], 0x38 + 391);
     std::vector<std::uint8_t> endPastImage = package.image6;
@@ -206,8 +204,7 @@ TEST_F(ModuleProgramming, ImagesThatCannotBePreparedSendNothing)
          kProgramImageUnusable},
     };
     for (const auto& c : cases) {
-        bench.session.deviceValues = &noValues;
-        EXPECT_EQ(UpdateModule(bench.session, c.sealed, c.version, 1, c.device), c.code) << c.what;
+        EXPECT_EQ(UpdateModule(bench.session, c.sealed, c.version, 1, c.device, settings), c.code) << c.what;
         EXPECT_EQ(bench.session.modules[1].restartPending, 0) << c.what;
     }
     EXPECT_TRUE(bench.installation->Requests().empty());
@@ -220,9 +217,9 @@ TEST_F(ModuleProgramming, FailedTransferGivesCode4AndNoRestart)
     drop.station = ProgrammingBench::kScanner6;
     drop.command = 0x17;
     bench.installation->Faults().Add(drop);
-    bench.session.settingsTemplate = &sealedSettings4;
+    const PackageSettings settings{&sealedSettings4, {}};
     bench.session.modules[1].restartPending = 1;
-    EXPECT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false), kProgramTransferFailed);
+    EXPECT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false, settings), kProgramTransferFailed);
     EXPECT_EQ(bench.session.modules[1].restartPending, 0);
     EXPECT_TRUE(bench.CommandsTo(ProgrammingBench::kScanner6, 0x1E).empty());
 }
@@ -245,9 +242,9 @@ TEST(ModuleProgrammingNoisyBus, CompletesOrFailsCleanly)
             noise.probability = 0.15;
             bench.installation->Faults().Add(noise);
         }
-        bench.session.settingsTemplate = &sealedSettings;
+        const PackageSettings settings{&sealedSettings, {}};
         const ModuleInfo before = bench.session.modules[1];
-        const int code = UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false);
+        const int code = UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false, settings);
         const SimTransferReceiver& module = bench.Receiver(ProgrammingBench::kScanner6);
         if (code == kProgramOk) {
             ++succeeded;
