@@ -16,6 +16,7 @@
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
 #include "gui/COptionDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/OptionChecks.h"
 #include "serviceformats/ProgramUpdateFile.h"
@@ -25,6 +26,8 @@
 namespace quorfw::test {
 
 namespace {
+
+namespace ids = controlid::window;
 
 // A run against the local service takes about a second; the dialog looks every 500 ms.
 constexpr int kRunTimeoutMs = 20000;
@@ -168,7 +171,7 @@ private slots:
         window.CommandAction(kCommandScan)->trigger();
         QSignalSpy ended(&window, &CModuleUpdate2Dlg::operationEnded);
         QVERIFY(ended.wait(kRunTimeoutMs));
-        QComboBox* selector = Control<QComboBox>(window, 1055);
+        QComboBox* selector = Control<QComboBox>(window, ids::kPackageSelector);
         QCOMPARE(selector->count(), 1);
         QVERIFY(window.CommandAction(kCommandUpdate)->isEnabled());
 

@@ -22,6 +22,7 @@
 #include "model/WiegandSettings.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "sim/FaultRule.h"
 #include "sim/InstallationFile.h"
@@ -30,6 +31,8 @@
 namespace quorfw::test {
 
 namespace {
+
+namespace ids = controlid::window;
 
 constexpr int kRunTimeoutMs = 60000;
 constexpr std::uint32_t kWiegandUnitAddress = 0x21000009;
@@ -431,9 +434,11 @@ private slots:
         QVERIFY(dlg.OperationRunning());
         QVERIFY(!dlg.CommandAction(kCommandWiegand)->isEnabled());
         // A pick while the write runs would not reach the next operation: no picks then.
-        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(!Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                !Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
-        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
 
         // Single-code mode: four empty scanner entries, the one facility code 300.
         std::vector<std::uint8_t> expected(72, 0);
@@ -459,8 +464,8 @@ private slots:
         const WiegandSettings stored = WiegandSettingsFromUnit(dlg.model().displayed);
         QCOMPARE(stored.facilityCode, std::uint16_t{300});
         QVERIFY(!stored.PerScannerMode());
-        QVERIFY(Control(dlg, 1010)->isVisible());
-        QCOMPARE(Control(dlg, 1010)->text(), QStringLiteral("10090100004321"));
+        QVERIFY(Control(dlg, ids::kUnitRow.serial)->isVisible());
+        QCOMPARE(Control(dlg, ids::kUnitRow.serial)->text(), QStringLiteral("10090100004321"));
 
         // The outcome in the status bar and once in the log; no message box for it.
         const std::string outcome = LoadUiString(kTextWiegandWritten);
@@ -533,9 +538,11 @@ private slots:
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
         QVERIFY(dlg.OperationRunning());
         QCOMPARE(dlg.DeviceFirmwareDialog().ChosenPackage()->GetName(), std::string("Device firmware 932455"));
-        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(!Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                !Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
-        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         const SimTransferReceiver* receiver = installation->Firmware().Receiver(kScannerAddress);
         QVERIFY(receiver != nullptr && receiver->WasDeviceContainer());
         QCOMPARE(receiver->Count().commits, std::uint32_t{1});
@@ -548,15 +555,15 @@ private slots:
         QCOMPARE(Occurrences(bench.ReadFile("UpdateLog.txt"), outcome + "\n"), std::size_t{1});
         // The progress timer has stopped with the transfer; the bar is back at 0.
         QVERIFY(!dlg.findChild<QTimer*>(QStringLiteral("timer1"))->isActive());
-        QCOMPARE(Control<QProgressBar>(dlg, 1002)->value(), 0);
+        QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->value(), 0);
         QVERIFY(dlg.CommandAction(kCommandDeviceFirmware)->isEnabled());
 
         // Once restarted, the scanner shows its new version at the next scan.
         bench.clock.AdvanceMs(5000);
         dlg.CommandAction(kCommandScan)->trigger();
         QVERIFY(WaitForEnd(dlg).has_value());
-        QCOMPARE(Control(dlg, 1008)->text(), QStringLiteral("93245500001234"));
-        QCOMPARE(Control(dlg, 1009)->text(), QStringLiteral("6.5.0.0"));
+        QCOMPARE(Control(dlg, ids::kModuleRows[0].serial)->text(), QStringLiteral("93245500001234"));
+        QCOMPARE(Control(dlg, ids::kModuleRows[0].version)->text(), QStringLiteral("6.5.0.0"));
         QCOMPARE(installation->Firmware().Installs(kScannerAddress), std::uint32_t{1});
     }
 

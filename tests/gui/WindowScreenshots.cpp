@@ -22,6 +22,8 @@
 #include "gui/CUpdateListDlg.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/ControlIds.h"
+#include "gui/GuiText.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     dlg.RunCommand(kCommandBackup);
     WaitForEnd(dlg);
     bool restoring = false;
-    auto* bar = dlg.findChild<QProgressBar*>("1002");
+    auto* bar = Control<QProgressBar>(dlg, controlid::window::kProgress);
     QObject::connect(bar, &QProgressBar::valueChanged, &dlg, [&](int value) {
         if (!restoring && value == 53) {
             restoring = true;
