@@ -346,7 +346,6 @@ void CModuleUpdate2Dlg::Close(bool logFirst)
         (void)optionsDlg_->StopRun();
     });
     (void)SaveExitSettings(context_.settings, model_->converterIndex, model_->packageFolder);
-    runner_->SetClosed();
 }
 
 void CModuleUpdate2Dlg::keyPressEvent(QKeyEvent* event)

@@ -161,6 +161,7 @@ void OperationRunner::Close(bool logFirst, const std::function<void()>& afterSto
     if (!logFirst) {
         LogProgramClosed();
     }
+    state_ = State::Closed;
 }
 
 void OperationRunner::LogProgramClosed()

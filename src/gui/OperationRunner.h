@@ -89,8 +89,10 @@ public:
     // the window (the host answers its calls no more).
     void StopWorker();
     // Exit and a confirmed close: the stop, the closing entry of the update log (exit writes
-    // it before the stop), and what the window stops once the worker has (afterStop).
+    // it before the stop), and what the window stops once the worker has (afterStop). From
+    // here on a close is accepted at once.
     void Close(bool logFirst, const std::function<void()>& afterStop);
+    // The window ends without having run (its toolbar could not be made).
     void SetClosed() { state_ = State::Closed; }
 
 private:

@@ -176,8 +176,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     ok = Save(options, dir + "/options.png") && ok;
     service.simulator.HoldFilesAtHalf(true);
-    options.findChild<QPushButton*>("1")->click();
-    auto* optionsBar = options.findChild<QProgressBar*>("1002");
+    Control<QPushButton>(options, controlid::buttons::kOk)->click();
+    auto* optionsBar = Control<QProgressBar>(options, controlid::options::kProgress);
     QElapsedTimer waited;
     waited.start();
     while (optionsBar->value() != 50 && waited.elapsed() < 20000) {
@@ -189,12 +189,12 @@ int main(int argc, char** argv)
     }
     ok = Save(options, dir + "/options-downloading.png") && ok;
     // Cancelled and opened again while that run still goes on in the background.
-    options.findChild<QPushButton*>("2")->click();
+    Control<QPushButton>(options, controlid::buttons::kCancel)->click();
     dlg.RunCommand(kCommandOptions);
     QCoreApplication::processEvents();
     ok = Save(options, dir + "/options-earlier-run.png") && ok;
     service.simulator.HoldFilesAtHalf(false);
-    QPushButton* start = options.findChild<QPushButton*>("1");
+    QPushButton* start = Control<QPushButton>(options, controlid::buttons::kOk);
     while (!start->isEnabled() && waited.elapsed() < 40000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
