@@ -298,6 +298,7 @@ bool CModuleUpdate2Dlg::CommandAvailable(std::uint32_t command) const
 void CModuleUpdate2Dlg::RefreshCommands()
 {
     toolBar_->UpdateCommandUi([this](std::uint32_t command) { return CommandAvailable(command); });
+    // The wait cursor follows the runner's state; the window sets no other cursor.
     const bool running = runner_->OperationRunning();
     if (running != testAttribute(Qt::WA_SetCursor)) {
         if (running) {
