@@ -133,9 +133,9 @@ Served Serve(WindowBench& bench, const std::string& file)
     if (!config) {
         qFatal("%s: %s", file.c_str(), error.c_str());
     }
-    Served served{std::make_shared<SimInstallation>(*config, 7), bench.clock.NowMs()};
-    if (!bench.hub.Register(ConverterHub::Kind::Simulated,
-                            std::make_unique<SimConverter>(bench.clock, served.installation))) {
+    bench.Replace(*config, 7);
+    Served served{bench.installation, bench.clock.NowMs()};
+    if (!bench.ServeOn(bench.hub)) {
         qFatal("the simulated converter cannot be replaced");
     }
     return served;

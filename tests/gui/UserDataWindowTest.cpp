@@ -153,9 +153,7 @@ class UserDataWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        QVERIFY(binary != nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
+        QVERIFY(UseBuiltEnglishTexts());
     }
 
     void fileDialogsAndTheirCancel_data()

@@ -60,8 +60,7 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    const QByteArray binary = qgetenv("QUORFW_BINARY_DIR");
-    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "bin/lang", "en_US.UTF-8");
+    (void)UseBuiltEnglishTexts();
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");

@@ -7,7 +7,7 @@
 #include "model/PackageAvailability.h"
 #include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {
 namespace {

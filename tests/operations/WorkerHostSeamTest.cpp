@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "base/UiStringIds.h"
-#include "tests/app/QueuedHost.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/operations/QueuedHost.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {
 namespace {

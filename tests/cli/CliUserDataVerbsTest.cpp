@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,11 +15,12 @@
 #include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
 #include "cli/CliVerbs.h"
-#include "base/Clock.h"
 #include "sim/FrameRecorder.h"
 #include "sim/InstallationConfig.h"
-#include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SimulatedBus.h"
 
 namespace quorfw::test {
 namespace {
@@ -30,32 +30,21 @@ namespace {
 // installation offered as the machine's converter "sim", so that what reached the stations
 // can be looked at. Each verb's hub gets the one converter lent (through a recorder), so the
 // installation keeps one time line from verb to verb.
-class CliUserDataVerbsTest : public testing::Test {
+class CliUserDataVerbsTest : public testing::Test, public SimulatedBus {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(UseBuiltEnglishTexts()); }
 
     void SetUp() override
     {
-        root_ = std::filesystem::temp_directory_path() /
-                ("quorfw-cli-userdata-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "packages");
-        NewInstallation();
+        (void)root_.Folder("packages");
+        converter = NewConverter();
     }
-
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // A fresh installation (the built-in one) behind converter "sim".
     void NewInstallation()
     {
-        installation = std::make_shared<SimInstallation>(InstallationConfig::Default(), 1);
-        converter = std::make_unique<SimConverter>(clock, installation);
+        Replace(InstallationConfig::Default(), 1);
+        converter = NewConverter();
     }
 
     int Run(std::vector<std::string> words, bool inputTerminal = false, const std::string& answer = {})
@@ -116,13 +105,11 @@ protected:
         return writes;
     }
 
-    VirtualClock clock;
     MemorySettingsStore settings;
-    std::shared_ptr<SimInstallation> installation;
     std::unique_ptr<SimConverter> converter;
 
 private:
-    std::filesystem::path root_;
+    ScratchFolder root_;
     std::ostringstream out_;
     std::ostringstream err_;
 };

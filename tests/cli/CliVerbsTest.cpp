@@ -18,7 +18,9 @@
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
 #include "sim/StrictJson.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/service/ServiceTestSupport.h"
 #include "base/LocalDateTime.h"
 #include "serviceformats/UpdateReport.h"
@@ -31,30 +33,19 @@ using Json = nlohmann::ordered_json;
 // The verbs run in process on a virtual clock, without hardware converters.
 class CliVerbsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(UseBuiltEnglishTexts()); }
 
     void SetUp() override
     {
-        root_ = std::filesystem::temp_directory_path() /
-                ("quorfw-cli-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "packages");
-        std::filesystem::create_directories(root_ / "home");
+        (void)root_.Folder("packages");
+        (void)root_.Folder("home");
     }
-
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     void AddPackage(const std::string& fileName, const std::string& manifest)
     {
         std::vector<std::uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(BuildPackageFromManifest(manifest, root_, false, bytes, error)) << error;
+        ASSERT_TRUE(BuildPackageFromManifest(manifest, root_.Path(), false, bytes, error)) << error;
         WriteFile(fileName, std::string(bytes.begin(), bytes.end()));
     }
 
@@ -116,7 +107,7 @@ protected:
     bool simulatedHardware = false;
 
 private:
-    std::filesystem::path root_;
+    ScratchFolder root_;
     std::ostringstream out_;
     std::ostringstream err_;
 };

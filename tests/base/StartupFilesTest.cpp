@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ProgramDataFolder.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {
@@ -40,7 +40,7 @@ TEST(StartupFiles, HelpAndLanguageFilesLiveBesideTheProgram)
     EXPECT_EQ(HelpFilePath("/opt/quorfw/bin", SelectUiLanguage("de_CH.UTF-8")), "/opt/quorfw/bin/quorFWupdateDE.html");
     EXPECT_EQ(HelpFilePath("/opt/quorfw/bin", SelectUiLanguage("fr_FR.UTF-8")), "/opt/quorfw/bin/quorFWupdateEN.html");
     EXPECT_EQ(LanguageFolder("/opt/quorfw/bin"), "/opt/quorfw/bin/lang");
-    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "test_app_startup"));
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() / "test_base_startup"));
 }
 
 // A build tree keeps the files beside the program; an installed copy has them in

@@ -7,7 +7,7 @@
 #include "model/PackageList.h"
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
-#include "tests/app/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 
 namespace quorfw::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "model/WiegandForm.h"
 #include "model/WiegandSettings.h"
 #include "operations/WiegandWorker.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {
 namespace {

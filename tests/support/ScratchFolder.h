@@ -11,10 +11,18 @@ namespace quorfw::test {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
 public:
+    // A name of its own, so that test programs running side by side never share one.
     ScratchFolder()
     {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("quorfw-app-" + std::to_string(random()) + std::to_string(random()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("quorfw-test-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    // This name under the temporary folder, emptied first (where the path shows, as in pictures).
+    explicit ScratchFolder(std::string_view name) : path_(std::filesystem::temp_directory_path() / name)
+    {
+        std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
     ~ScratchFolder()
@@ -27,6 +35,13 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+    // A folder inside, made if missing.
+    std::filesystem::path Folder(std::string_view name) const
+    {
+        std::filesystem::create_directories(path_ / name);
+        return path_ / name;
+    }
 
     void Write(std::string_view name, std::string_view bytes) const
     {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {

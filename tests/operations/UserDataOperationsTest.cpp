@@ -12,7 +12,7 @@
 #include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
 #include "base/LittleEndian.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 #include "userdata/RecordFormat.h"
 #include "operations/UserDataStart.h"
 
@@ -75,22 +75,6 @@ InstallationConfig WithUnitVersion(std::uint32_t version)
 
 class UserDataOperationsTest : public SimulatedInstallationTest {
 protected:
-    void SetUp() override
-    {
-        SimulatedInstallationTest::SetUp();
-        files_ = std::filesystem::temp_directory_path() /
-                 ("quorfw-userdata-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(files_);
-        std::filesystem::create_directories(files_);
-    }
-
-    void TearDown() override
-    {
-        SimulatedInstallationTest::TearDown();
-        std::filesystem::remove_all(files_);
-    }
-
     [[nodiscard]] std::string File(const std::string& name) const { return (files_ / name).string(); }
 
     [[nodiscard]] static std::vector<std::uint8_t> Bytes(const std::string& path)
@@ -139,7 +123,7 @@ protected:
         return writes;
     }
 
-    std::filesystem::path files_;
+    ScratchFolder files_;
 };
 
 struct FormatCase {

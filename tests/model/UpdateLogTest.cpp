@@ -6,7 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/ProgramVersion.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/MemorySettingsStore.h"
 #include "base/PackageFolder.h"
 #include "base/Clock.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {

@@ -11,7 +11,7 @@
 #include "operations/DeviceFirmwareWorker.h"
 #include "operations/WiegandCommand.h"
 #include "packages/PackageContainer.h"
-#include "tests/app/SimulatedInstallationFixture.h"
+#include "tests/support/SimulatedInstallationFixture.h"
 
 namespace quorfw::test {
 namespace {

@@ -9,19 +9,15 @@
 #include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
-#include "tests/app/RecordingHost.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/RecordingHost.h"
 
 namespace quorfw::test {
 namespace {
 
 class ModelAvailabilityTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        ASSERT_NE(binary, nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(UseBuiltEnglishTexts()); }
 
     VirtualClock clock;
     ConverterHub hub;
