@@ -14,6 +14,7 @@
 #include "packages/PackageCipher.h"
 #include "packages/PackageContainer.h"
 #include "packages/PackageFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/PackageWriter.h"
 
 namespace quorfw {
@@ -63,9 +64,8 @@ long CurrentRssKiB()
 // Registered first so that the peak memory it reports is its own.
 void BM_LoadPackageFolder100x1MiB(benchmark::State& state)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quorfw-bench-packages-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const test::ScratchFolder scratch;
+    const std::filesystem::path folder = scratch.Path();
     {
         PackageRecordContent content;
         content.formatVersion = 7;
@@ -104,7 +104,6 @@ void BM_LoadPackageFolder100x1MiB(benchmark::State& state)
     }
     state.counters["peak_MiB_above_start"] = static_cast<double>(peakAboveStart) / 1024;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 100 * static_cast<std::int64_t>(kMiB));
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LoadPackageFolder100x1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

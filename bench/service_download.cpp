@@ -11,6 +11,7 @@
 #include <string>
 
 #include "service/GenericHTTPClient.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/service-sim/ServiceSimulator.h"
 
 namespace {
@@ -36,8 +37,8 @@ void ResetPeakRss()
 
 void BM_Download200MiB(benchmark::State& state)
 {
-    std::random_device random;
-    const auto folder = std::filesystem::temp_directory_path() / ("quorfw-bench-" + std::to_string(random()));
+    const quorfw::test::ScratchFolder scratch;
+    const std::filesystem::path folder = scratch.Path();
     std::filesystem::create_directories(folder / "served");
     {
         std::ofstream out(folder / "served" / "big.qup", std::ios::binary);
@@ -72,7 +73,6 @@ void BM_Download200MiB(benchmark::State& state)
         }
     }
     simulator.Stop();
-    std::filesystem::remove_all(folder);
 
     const double mibPerSecond = static_cast<double>(kFileBytes) / (1024.0 * 1024.0) / seconds;
     state.counters["MiB_per_s"] = mibPerSecond;

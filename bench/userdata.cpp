@@ -23,7 +23,10 @@
 #include "sim/InstallationConfig.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
-#include "operations/UserDataStart.h"
+#include "operations/BackupOperation.h"
+#include "operations/RestoreOperation.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/SimulatedBus.h"
 
 #include "BusFloor.h"
 
@@ -47,32 +50,6 @@ double WireMs(std::size_t bytes)
 {
     return static_cast<double>(bytes) * 10.0 * 1000.0 / kBaud;
 }
-
-class QuietHost final : public UpdateHost {
-public:
-    void ResetDisplay() override {}
-    void ShowRow(int, const RowIdentity&, bool) override {}
-    void SetAvailableVersion(int, const std::string&) override {}
-    void SetUpdateStateText(int, const std::string&) override {}
-    void ShowAvailabilityCells(int, bool) override {}
-    void SetRestartCheck(int, RestartCheck) override {}
-    void SetPackageSelector(const std::vector<SelectorEntry>&) override {}
-    void SelectPackage(int) override {}
-    void SetPackageDescription(const std::string&) override {}
-    void EnableInfoButton(bool) override {}
-    void EnableSelectors(bool) override {}
-    void ShowSteps(int, int) override {}
-    void StartProgressTimer() override {}
-    void StopProgressTimer() override {}
-    void SetProgress(std::uint32_t) override {}
-    void SetStatusText(const std::string&) override {}
-    void ShowMessage(std::uint32_t id, const std::string&) override { lastMessage = id; }
-    bool Confirm(std::uint32_t, const std::string&) override { return true; }
-    void Logged(std::uint32_t, const std::string&) override {}
-    void OperationEnded(bool) override {}
-
-    std::uint32_t lastMessage = 0;
-};
 
 void FillUnit(SimUnitStore& store)
 {
@@ -181,18 +158,15 @@ Measure MeasureFrom(const SimInstallation& installation, std::uint64_t endUs, St
     return measure;
 }
 
-struct Bench {
-    VirtualClock clock;
-    std::shared_ptr<SimInstallation> installation;
+struct Bench : test::SimulatedBus {
     std::unique_ptr<SimConverter> converter;
     std::unique_ptr<MainModel> model;
-    QuietHost host;
+    test::RecordingHost host;
 
     Bench()
     {
-        installation = std::make_shared<SimInstallation>(InstallationConfig::Default(), 1);
         installation->SetLogLimits(10'000'000, 10'000'000);
-        converter = std::make_unique<SimConverter>(clock, installation);
+        converter = NewConverter();
         model = std::make_unique<MainModel>(*converter, clock);
         model->converters = {SimConverter::kId};
         model->converterIndex = 0;

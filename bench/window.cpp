@@ -17,6 +17,7 @@
 
 #include "model/MainCommands.h"
 #include "tests/gui/WindowFixture.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace quorfw;
 using namespace quorfw::test;
@@ -38,17 +39,6 @@ bool WritePackage(const std::filesystem::path& path, const std::string& manifest
     return out.good();
 }
 
-struct Folder {
-    std::filesystem::path path;
-    explicit Folder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / ("quorfw-bench-" + std::to_string(::getpid()) + "-" + name))
-    {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
-
 WindowContext Context(MemorySettingsStore& settings, Clock& clock, Transport& transport, WindowPrompts& prompts,
                       const std::filesystem::path& folder)
 {
@@ -60,21 +50,21 @@ WindowContext Context(MemorySettingsStore& settings, Clock& clock, Transport& tr
 
 double StartupMs()
 {
-    Folder folder("startup");
+    const ScratchFolder folder;
     std::string manifest = InstallationPackageManifest("Big", {"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"});
     manifest.replace(manifest.find("size=12K"), 8, "size=1M");
-    const auto first = folder.path / "p000.qup";
-    if (!WritePackage(first, manifest, folder.path)) {
+    const auto first = folder.Path() / "p000.qup";
+    if (!WritePackage(first, manifest, folder.Path())) {
         return -1;
     }
     std::printf("package file: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(first)));
     for (int i = 1; i < kPackageCount; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "p%03d.qup", i);
-        std::filesystem::copy_file(first, folder.path / name);
+        std::filesystem::copy_file(first, folder.Path() / name);
     }
     // Read once so that the figure is the window's work, not the first disk read.
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<char> sink(std::istreambuf_iterator<char>(in), {});
     }
@@ -86,7 +76,7 @@ double StartupMs()
     ScriptedPrompts prompts;
     QElapsedTimer timer;
     timer.start();
-    CModuleUpdate2Dlg dlg(Context(settings, clock, hub, prompts, folder.path));
+    CModuleUpdate2Dlg dlg(Context(settings, clock, hub, prompts, folder.Path()));
     dlg.show();
     QCoreApplication::processEvents();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -127,16 +117,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QByteArray binary = qgetenv("QUORFW_BINARY_DIR");
-    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "bin/lang", "en_US.UTF-8");
+    (void)UseBuiltEnglishTexts();
 
     const double startup = StartupMs();
     std::printf("start-up to a usable window, %d x 1 MiB packages: %.1f ms (aim <= 500 ms)\n", kPackageCount, startup);
 
-    Folder folder("stall");
-    if (!WritePackage(folder.path / "p.qup",
+    const ScratchFolder folder;
+    if (!WritePackage(folder.Path() / "p.qup",
                       InstallationPackageManifest("Small", {"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"}),
-                      folder.path)) {
+                      folder.Path())) {
         return 1;
     }
     MemorySettingsStore settings;
@@ -144,7 +133,7 @@ int main(int argc, char** argv)
     ConverterHub hub;
     (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
     ScriptedPrompts prompts;
-    CModuleUpdate2Dlg dlg(Context(settings, clock, hub, prompts, folder.path));
+    CModuleUpdate2Dlg dlg(Context(settings, clock, hub, prompts, folder.Path()));
     dlg.show();
     double scanGap = 0;
     double updateGap = 0;

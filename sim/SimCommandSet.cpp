@@ -122,13 +122,13 @@ void SimCommandSet::RegisterModule(SimModule& module)
 
 bool SimCommandSet::OnHeader(const BusMessage& header, std::uint64_t arrivedUs)
 {
-    if (header.Source() == kToolAddressUnitHold && header.Destination() == unit_.Address()) {
+    if (header.Source() == kToolAddressForUnit && header.Destination() == unit_.Address()) {
         nextAnnounceUs_.reset();  // the tool has answered the unit's call
     }
     // The link reset carries no body; read as a request it would look like an empty key
     // announcement, so it is taken here and only noted.
     if (!header.IsHeaderOnly() && header.Length() == BusMessage::kHeaderOnlyLength &&
-        header.FrameFlags() == kFlagsLinkReset && header.Source() == kToolAddressUnitHold) {
+        header.FrameFlags() == kFlagsLinkReset && header.Source() == kToolAddressForUnit) {
         linkResets_.push_back(header.Destination());
         return true;
     }
@@ -183,7 +183,7 @@ void SimCommandSet::Tick(std::uint64_t nowUs)
         return;
     }
     // Calls missed while nobody listened are not made up: one call, then the period again.
-    SendHeaderOnly(unit_, kToolAddressUnitHold, LINK_SCRAMBLED, nowUs);
+    SendHeaderOnly(unit_, kToolAddressForUnit, LINK_SCRAMBLED, nowUs);
     nextAnnounceUs_ = nowUs + kAnnouncePeriodUs;
 }
 

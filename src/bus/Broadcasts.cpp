@@ -2,6 +2,7 @@
 
 #include "bus/BusCommandCodes.h"
 #include "bus/BusSession.h"
+#include "bus/CommandFrames.h"
 #include "bus/FrameCodec.h"
 
 namespace quorfw {
@@ -16,15 +17,15 @@ constexpr std::uint32_t kTextFlagBOperand2 = 0x80000000;
 // The text, its 0 byte and the request head.
 constexpr std::size_t kTextOverhead = 28;
 
-void SendToEachModule(BusSession& session, std::uint8_t command, std::uint32_t operand1, std::uint32_t operand2)
+template <typename Fill>
+void SendToEachModule(BusSession& session, const Fill& fill)
 {
     for (const ModuleInfo& module : session.modules) {
         if (module.present == 0) {
             continue;
         }
         BusMessage request;
-        FillRequest(session.link, request, kBareRequestLength, session.link.ownAddress, module.address, command,
-                    operand1, operand2, kFlagsBroadcast, kKindSeedScrambled);
+        fill(request, module.address);
         (void)session.SendFrame(request);
         session.clock().SleepMs(kAfterEachMs);
     }
@@ -34,12 +35,17 @@ void SendToEachModule(BusSession& session, std::uint8_t command, std::uint32_t o
 
 void RestartAllModules(BusSession& session)
 {
-    SendToEachModule(session, kCmdRestart, 0, kRestartOperand);
+    SendToEachModule(session, [&session](BusMessage& request, std::uint32_t address) {
+        FillRequest(session.link, request, kBareRequestLength, session.link.ownAddress, address, kCmdRestart, 0,
+                    kRestartOperand, kFlagsBroadcast, kKindSeedScrambled);
+    });
 }
 
 void BroadcastCommand35(BusSession& session)
 {
-    SendToEachModule(session, kCmd35, kCmd35Operand, 0);
+    SendToEachModule(session, [&session](BusMessage& request, std::uint32_t address) {
+        FillCommand35Request(session.link, request, address, Command35Form::Bare);
+    });
 }
 
 void SendModuleText(BusSession& session, std::uint8_t slot, std::u16string_view text, bool flagA, bool flagB)

@@ -38,6 +38,8 @@ inline constexpr std::uint32_t kUnitConfigurationOperand = 0xFFFFFFFF;
 // operand2 of the module restart.
 inline constexpr std::uint32_t kRestartOperand = 0xABCD0002;
 inline constexpr std::uint32_t kCmd35Operand = 600;
+// operand1 of the continue request that holds the unit.
+inline constexpr std::uint32_t kHoldOperand = 0xFF;
 // operand1 of the transfer end when no image CRC-8 is sent.
 inline constexpr std::uint32_t kEndMarker = 420;
 // Set in operand2 of transfer starts and blocks, information reads and parameter writes
@@ -63,10 +65,12 @@ inline constexpr std::uint8_t kFlagsAcknowledge = 0xA8;
 inline constexpr std::uint8_t kFlagsReRequest = 0xA0;
 inline constexpr std::uint8_t kFlagsLinkReset = 0x80;
 
-// Tool addresses besides the session's own.
+// The tool's addresses. Its own by default; the unit calls for the tool at the second and
+// takes its hold, the Wiegand write and its own firmware from there; the last roll calls
+// of a scan go out from the third.
 inline constexpr std::uint32_t kToolAddress = 0x20000000;
+inline constexpr std::uint32_t kToolAddressForUnit = 0xA0000000;
 inline constexpr std::uint32_t kToolAddressLateScan = 0xA0000001;
-inline constexpr std::uint32_t kToolAddressUnitHold = 0xA0000000;
 inline constexpr std::uint32_t kParameterWriteSource = 0x90000001;
 
 // Data-block answers carry one byte at payload byte 9; the block follows it.

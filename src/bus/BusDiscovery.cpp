@@ -156,7 +156,7 @@ std::uint32_t WaitForUnit(BusSession& session, std::uint32_t timeMs)
                 session.unit.address = frame.Source();
                 session.unit.present = 1;
                 BusMessage reply;
-                FillRequest(session.link, reply, kBareRequestLength, kToolAddressUnitHold, session.unit.address,
+                FillRequest(session.link, reply, kBareRequestLength, kToolAddressForUnit, session.unit.address,
                             kCmdContinue, 0, 0, 0x81, kKindPlain);
                 (void)session.SendFrame(reply);
                 clock.SleepMs(kAfterUnitContinueMs);
@@ -207,7 +207,7 @@ std::uint8_t PollModule(BusSession& session, std::uint8_t slot)
         // A module that stays away longer than it said it would gets its link reset.
         if (counter++ > std::uint64_t{session.pollLimit} + kPollsBeyondLimit) {
             BusMessage reset;
-            FillRequest(session.link, reset, kHeaderOnlyLength, kToolAddressUnitHold, target, 0, 0, 0,
+            FillRequest(session.link, reset, kHeaderOnlyLength, kToolAddressForUnit, target, 0, 0, 0,
                         kFlagsLinkReset, kKindSeedScrambled);
             (void)session.SendFrame(reset);
             (void)session.AnnounceLinkKey(BusSession::kAnnounceAll);

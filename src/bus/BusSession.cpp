@@ -303,4 +303,9 @@ bool BusSession::AwaitFrame()
     return false;
 }
 
+std::size_t CountedSlots(const BusSession& session)
+{
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots));
+}
+
 }  // namespace quorfw

@@ -130,4 +130,8 @@ private:
     bool announcing_ = false;
 };
 
+// The module slots the session's count covers: none for a negative count, never more than
+// the session holds.
+[[nodiscard]] std::size_t CountedSlots(const BusSession& session);
+
 }  // namespace quorfw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace quorfw {
@@ -27,6 +28,10 @@ inline constexpr std::uint32_t kModuleTypeFingerScannerOld = 5;  // firmware gen
 inline constexpr std::uint32_t kModuleTypeFingerScanner = 6;
 inline constexpr std::uint32_t kModuleTypeKeypad = 7;
 inline constexpr std::uint32_t kUnitTypeWithModules = 3;
+// Takes the Wiegand settings and has an extra information block.
+inline constexpr std::uint32_t kUnitTypeWiegand = 9;
+// Unit types that carry one module of their own behind them, unless their kind code is 10.
+inline constexpr std::array<std::uint32_t, 3> kUnitTypesWithOwnModule = {1, 12, 2};
 
 // What the identity answer's hardware code says of a unit: whether its family is known,
 // and the type when the variant letter is one the family lists.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 
+#include "bus/BusCommandCodes.h"
 #include "bus/BusMessage.h"
 #include "bus/ScramblePrograms.h"
 
@@ -31,7 +32,7 @@ struct LinkState {
     std::atomic<std::uint32_t> state{kStateOpen};
     ScramblePrograms programs;
     std::uint32_t announcementAddress = 0;
-    std::uint32_t ownAddress = 0x20000000;
+    std::uint32_t ownAddress = kToolAddress;
     std::mt19937 random;
 
     // A uniform 15-bit value (seeds, keys).

@@ -2,7 +2,7 @@
 
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "operations/UserDataStart.h"
+#include "operations/BackupOperation.h"
 
 namespace quorfw {
 

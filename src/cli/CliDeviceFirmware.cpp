@@ -1,15 +1,15 @@
 #include <string>
 #include <vector>
 
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/Clock.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliVerbs.h"
-#include "operations/DeviceFirmwareCommand.h"
+#include "model/MainCommands.h"
+#include "operations/DeviceFirmwareOperation.h"
 #include "model/DeviceFirmwareList.h"
-#include "operations/DeviceFirmwareWorker.h"
 #include "packages/VersionNumber.h"
 
 namespace quorfw {

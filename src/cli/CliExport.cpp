@@ -3,7 +3,7 @@
 #include "base/UiStringIds.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "operations/UserDataStart.h"
+#include "operations/ExportOperation.h"
 
 namespace quorfw {
 

@@ -5,7 +5,7 @@
 #include "base/UiStrings.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
-#include "operations/UserDataStart.h"
+#include "operations/RestoreOperation.h"
 
 namespace quorfw {
 

@@ -1,4 +1,4 @@
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "cli/CliOperation.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
 #include "cli/CliOutput.h"

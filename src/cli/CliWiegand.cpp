@@ -3,13 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
 #include "cli/CliVerbs.h"
-#include "operations/WiegandCommand.h"
+#include "bus/DeviceTypes.h"
+#include "model/MainCommands.h"
+#include "operations/WiegandOperation.h"
 #include "model/WiegandForm.h"
 #include "model/WiegandSettings.h"
 #include "packages/VersionNumber.h"
@@ -236,9 +238,9 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
         }
         return kExitFailed;
     }
-    if (model.displayed.unit.type != kWiegandUnitType) {
+    if (model.displayed.unit.type != kUnitTypeWiegand) {
         context.err << "quorfwupdate wiegand: the control unit " << model.displayed.unit.serial << " is of type "
-                    << model.displayed.unit.type << "; only control units of type " << kWiegandUnitType
+                    << model.displayed.unit.type << "; only control units of type " << kUnitTypeWiegand
                     << " have Wiegand settings. Nothing was sent.\n";
         return kExitUsage;
     }

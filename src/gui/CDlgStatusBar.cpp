@@ -4,19 +4,19 @@
 
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {
 
 namespace {
-constexpr std::uint32_t kStatusBarControlId = 0xE801;
 // The panes share the width 500 : 200.
 constexpr int kPaneStretch[2] = {5, 2};
 }  // namespace
 
 CDlgStatusBar::CDlgStatusBar(QWidget* parent) : QStatusBar(parent)
 {
-    setObjectName(ControlName(kStatusBarControlId));
+    setObjectName(ControlName(controlid::window::kStatusBar));
     setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
         panes_[i] = new QLabel(this);

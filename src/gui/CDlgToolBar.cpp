@@ -2,18 +2,15 @@
 
 #include <QAction>
 
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/ToolbarCommands.h"
 
 namespace quorfw {
 
-namespace {
-constexpr std::uint32_t kToolBarControlId = 0xE800;
-}
-
 CDlgToolBar::CDlgToolBar(QWidget* parent) : CToolBar24(parent)
 {
-    setObjectName(ControlName(kToolBarControlId));
+    setObjectName(ControlName(controlid::window::kToolBar));
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

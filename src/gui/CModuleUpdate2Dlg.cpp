@@ -1,41 +1,32 @@
 #include "gui/CModuleUpdate2Dlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
-#include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/BaudRateFile.h"
-#include "model/DownloadReminder.h"
 #include "model/MainCommands.h"
-#include "model/MessageKind.h"
-#include "operations/OperationStart.h"
-#include "base/PackageFolder.h"
 #include "model/PackageList.h"
-#include "base/SettingsStore.h"
 #include "model/StartupSettings.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
-#include "model/UpdateLog.h"
 #include "bus/Transport.h"
-#include "base/Clock.h"
-#include "operations/DeviceFirmwareCommand.h"
-#include "operations/WiegandCommand.h"
 #include "model/WiegandSettings.h"
+#include "operations/BackupOperation.h"
+#include "operations/DeviceFirmwareOperation.h"
+#include "operations/ExportOperation.h"
+#include "operations/RestoreOperation.h"
+#include "operations/ScanUpdateOperation.h"
+#include "operations/WiegandOperation.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
@@ -44,136 +35,24 @@
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CUpdateListDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "gui/InstallationGrid.h"
+#include "gui/SessionProgressBar.h"
+#include "gui/UserDataPrompts.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
-#include "operations/UserDataStart.h"
 
 namespace quorfw {
 
-namespace {
-
-// Control ids of the grid cells: serial, current version, version text, available version,
-// update state; module rows 0-7, then the unit row (which has no version text cell).
-struct RowIds {
-    int serial;
-    int version;
-    int name;
-    int available;
-    int state;
-};
-constexpr std::array<RowIds, kModuleRowCount> kModuleRowIds{{
-    {1008, 1009, 1023, 1021, 1046},
-    {1012, 1013, 1024, 1022, 1047},
-    {1014, 1015, 1025, 1018, 1048},
-    {1016, 1017, 1026, 1020, 1049},
-    {1019, 1028, 1032, 1030, 1051},
-    {1033, 1034, 1036, 1035, 1052},
-    {1037, 1038, 1040, 1039, 1053},
-    {1041, 1043, 1059, 1054, 1058},
-}};
-constexpr RowIds kUnitRowIds{1010, 1011, 0, 1042, 1050};
-
-constexpr int kConverterSelectorId = 1000;
-constexpr int kProgressId = 1002;
-constexpr int kPackageSelectorId = 1055;
-constexpr int kInfoButtonId = 1056;
-constexpr int kDescriptionId = 1057;
-// Labels and their texts: converter, then the serial, current, available and update columns.
-constexpr int kConverterLabelId = 1027;
-constexpr int kSerialLabelId = 1029;
-constexpr int kVersionLabelId = 1031;
-constexpr int kAvailableLabelId = 1044;
-constexpr int kUpdateLabelId = 1045;
-
-constexpr std::chrono::milliseconds kProgressPeriod{1000};
-constexpr int kWorkerPollMs = 2;
-
-QString Text(std::uint32_t id)
-{
-    return QString::fromStdString(LoadUiString(id));
-}
-
-// The file dialogs of backup, restore and export: their filters in Qt's form.
-constexpr const char* kBinFilters = "bin Files (*.bin);;All Files (*.*)";
-constexpr const char* kCsvFilters = "csv Files (*.csv);;All Files (*.*)";
-
-MessageLook LookOf(std::uint32_t stringId)
-{
-    switch (MessageKindOf(stringId)) {
-    case MessageKind::Error:
-        return MessageLook::Error;
-    case MessageKind::Plain:
-        return MessageLook::Plain;
-    case MessageKind::Information:
-        break;
-    }
-    return MessageLook::Information;
-}
-
-QString Id(int id)
-{
-    return QString::number(id);
-}
-
-QLineEdit* MakeCell(QWidget* parent, int id)
-{
-    auto* cell = new QLineEdit(parent);
-    cell->setObjectName(Id(id));
-    cell->setReadOnly(true);
-    cell->setFocusPolicy(Qt::NoFocus);
-    // A hidden cell keeps its place, so the grid does not jump while a scan fills it.
-    QSizePolicy policy = cell->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    cell->setSizePolicy(policy);
-    return cell;
-}
-
-QLabel* MakeLabel(QWidget* parent, int id)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(Id(id));
-    return label;
-}
-
-// The decorative pictures in front of the grid rows: the control unit, a module.
-QPixmap RowPicture(bool unit)
-{
-    constexpr int kSize = 24;
-    QPixmap picture(kSize, kSize);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor body(0x26, 0x44, 0x71);
-    if (unit) {
-        painter.setPen(QPen(body, 1.5));
-        painter.setBrush(QColor(0xdd, 0xe4, 0xee));
-        painter.drawRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
-        painter.setBrush(QColor(0x6f, 0xb3, 0x5a));
-        painter.drawRect(QRectF(6, 5, 12, 6));
-        painter.setBrush(body);
-        for (int i = 0; i < 3; ++i) {
-            painter.drawEllipse(QPointF(7.5 + i * 4.5, 16), 1.3, 1.3);
-        }
-    } else {
-        painter.setPen(QPen(body, 1.5));
-        painter.setBrush(QColor(0xee, 0xee, 0xee));
-        painter.drawRoundedRect(QRectF(5, 1, 14, 22), 4, 4);
-        painter.setBrush(Qt::NoBrush);
-        for (int r = 2; r <= 6; r += 2) {
-            painter.drawArc(QRectF(12 - r, 12 - r, 2 * r, 2 * r), 30 * 16, 300 * 16);
-        }
-    }
-    return picture;
-}
-
-}  // namespace
+namespace ids = controlid::window;
 
 CModuleUpdate2Dlg::CModuleUpdate2Dlg(WindowContext context, QWidget* parent)
     : QDialog(parent)
     , context_(std::move(context))
     , model_(std::make_unique<MainModel>(context_.transport, context_.clock))
     , host_(std::make_unique<WindowHost>(*this))
+    , runner_(std::make_unique<OperationRunner>(*model_, *host_, context_.prompts, *this))
 {
     BuildControls();
     InitDialog();
@@ -181,16 +60,12 @@ CModuleUpdate2Dlg::CModuleUpdate2Dlg(WindowContext context, QWidget* parent)
 
 CModuleUpdate2Dlg::~CModuleUpdate2Dlg()
 {
-    if (!model_->WaitForOperation(std::chrono::milliseconds{0})) {
-        model_->RequestStop();
-        if (!WaitForWorkerServing(kStopWait)) {
-            host_->Detach();
-        }
-    }
+    runner_->StopWorker();
     // The worker refers to the host: the model (which joins it) goes first.
+    runner_.reset();
     model_.reset();
     host_.reset();
-    if (waitCursor_) {
+    if (testAttribute(Qt::WA_SetCursor)) {
         unsetCursor();
     }
 }
@@ -213,18 +88,19 @@ void CModuleUpdate2Dlg::BuildControls()
     // Converter and package selectors, Info button, package description.
     auto* selectors = new QGridLayout;
     selectors->setHorizontalSpacing(8);
-    auto* converterLabel = MakeLabel(body, kConverterLabelId);
+    auto* converterLabel = new QLabel(UiText(kTextConverterLabel), body);
+    converterLabel->setObjectName(ControlName(ids::kConverterLabel));
     converterSelector_ = new QComboBox(body);
-    converterSelector_->setObjectName(Id(kConverterSelectorId));
+    converterSelector_->setObjectName(ControlName(ids::kConverterSelector));
     converterSelector_->setMinimumContentsLength(16);
     packageSelector_ = new QComboBox(body);
-    packageSelector_->setObjectName(Id(kPackageSelectorId));
+    packageSelector_->setObjectName(ControlName(ids::kPackageSelector));
     packageSelector_->setMinimumContentsLength(24);
     packageSelector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     infoButton_ = new QPushButton(body);
-    infoButton_->setObjectName(Id(kInfoButtonId));
+    infoButton_->setObjectName(ControlName(ids::kInfoButton));
     description_ = new QLineEdit(body);
-    description_->setObjectName(Id(kDescriptionId));
+    description_->setObjectName(ControlName(ids::kDescription));
     description_->setReadOnly(true);
     description_->setFocusPolicy(Qt::NoFocus);
     converterLabel->setBuddy(converterSelector_);
@@ -237,97 +113,37 @@ void CModuleUpdate2Dlg::BuildControls()
     selectors->setColumnStretch(2, 3);
     bodyLayout->addLayout(selectors);
 
-    // The grid: header, unit row, module rows 0-7 (rows 4-7 are never filled or shown).
-    auto* gridFrame = new QFrame(body);
-    gridFrame->setFrameShape(QFrame::StyledPanel);
-    auto* grid = new QGridLayout(gridFrame);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(MakeLabel(gridFrame, kSerialLabelId), 0, 1);
-    grid->addWidget(MakeLabel(gridFrame, kVersionLabelId), 0, 2);
-    grid->addWidget(MakeLabel(gridFrame, kAvailableLabelId), 0, 4);
-    grid->addWidget(MakeLabel(gridFrame, kUpdateLabelId), 0, 5);
+    grid_ = new InstallationGrid(body);
+    bodyLayout->addWidget(grid_, 1);
 
-    auto addRow = [&](RowWidgets& widgets, const RowIds& ids, int gridRow, bool unit, bool decorated) {
-        if (decorated) {
-            auto* picture = new QLabel(gridFrame);
-            picture->setPixmap(RowPicture(unit));
-            grid->addWidget(picture, gridRow, 0);
-        }
-        widgets.serial = MakeCell(gridFrame, ids.serial);
-        widgets.version = MakeCell(gridFrame, ids.version);
-        widgets.available = MakeCell(gridFrame, ids.available);
-        widgets.state = MakeCell(gridFrame, ids.state);
-        grid->addWidget(widgets.serial, gridRow, 1);
-        grid->addWidget(widgets.version, gridRow, 2);
-        if (!unit) {
-            widgets.name = MakeCell(gridFrame, ids.name);
-            grid->addWidget(widgets.name, gridRow, 3);
-        }
-        grid->addWidget(widgets.available, gridRow, 4);
-        grid->addWidget(widgets.state, gridRow, 5);
-    };
-    addRow(unit_, kUnitRowIds, 1, true, true);
-    for (int row = 0; row < kModuleRowCount; ++row) {
-        addRow(modules_[static_cast<std::size_t>(row)], kModuleRowIds[static_cast<std::size_t>(row)], row + 2, false,
-               row < kScannedModuleRows);
-        if (row >= kScannedModuleRows) {
-            RowWidgets& widgets = modules_[static_cast<std::size_t>(row)];
-            for (QLineEdit* cell : {widgets.serial, widgets.version, widgets.name, widgets.available, widgets.state}) {
-                QSizePolicy policy = cell->sizePolicy();
-                policy.setRetainSizeWhenHidden(false);
-                cell->setSizePolicy(policy);
-                cell->hide();
-            }
-        }
-    }
-    grid->setColumnStretch(1, 4);
-    grid->setColumnStretch(2, 3);
-    grid->setColumnStretch(3, 2);
-    grid->setColumnStretch(4, 3);
-    grid->setColumnStretch(5, 3);
-    grid->setRowStretch(kModuleRowCount + 2, 1);
-    bodyLayout->addWidget(gridFrame, 1);
-
-    progress_ = new QProgressBar(body);
-    progress_->setObjectName(Id(kProgressId));
-    progress_->setTextVisible(false);
+    progress_ = new SessionProgressBar([this] { return model_->SessionProgress(); }, body);
     bodyLayout->addWidget(progress_);
 
     // Status bar: pane 0 the current step, pane 1 the step counter.
     statusBar_ = new CDlgStatusBar(this);
     outer->addWidget(statusBar_);
 
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setObjectName(QStringLiteral("timer1"));
-    progressTimer_->setInterval(kProgressPeriod);
-    connect(progressTimer_, &QTimer::timeout, this, &CModuleUpdate2Dlg::ShowSessionProgress);
     optionsTimer_ = new QTimer(this);
     optionsTimer_->setInterval(static_cast<int>(kOptionsDialogDelayMs));
-    connect(optionsTimer_, &QTimer::timeout, this, &CModuleUpdate2Dlg::OnOptionsTimer);
+    connect(optionsTimer_, &QTimer::timeout, this, [this] {
+        optionsTimer_->stop();
+        RunCommand(kCommandOptions);
+    });
 
     connect(converterSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnConverterChosen);
     connect(packageSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnPackageChosen);
     connect(infoButton_, &QPushButton::clicked, this, &CModuleUpdate2Dlg::OnInfo);
     versionsDlg_ = new CUpdateListDlg(this);
     infoDlg_ = new CShowInfoDlg(this);
-    handlers_[kCommandVersions] = [this] { OnVersions(); };
-    handlers_[kCommandHelp] = [this] { OnHelp(); };
-    handlers_[kCommandAbout] = [this] { OnAbout(); };
     wiegandDlg_ = new CWiegandDlg(context_.prompts, this);
     deviceDlg_ = new CUpdDeviceDlg(this);
-    handlers_[kCommandWiegand] = [this] { OnWiegand(); };
-    handlers_[kCommandDeviceFirmware] = [this] { OnDeviceFirmware(); };
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.
     connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
-    handlers_[kCommandOptions] = [this] { OnOptions(); };
-    handlers_[kCommandBackup] = [this] { OnBackup(); };
-    handlers_[kCommandRestore] = [this] { OnRestore(); };
-    handlers_[kCommandExport] = [this] { OnExport(); };
+    BuildCommandTable();
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
@@ -344,46 +160,86 @@ void CModuleUpdate2Dlg::BuildToolBar()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                closed_ = true;
+                runner_->SetClosed();
                 done(QDialog::Rejected);
             },
             Qt::QueuedConnection);
     }
 }
 
+void CModuleUpdate2Dlg::BuildCommandTable()
+{
+    handlers_[kCommandScan] = [this] {
+        AfterStart(runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {}));
+    };
+    handlers_[kCommandUpdate] = [this] {
+        AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
+    };
+    handlers_[kCommandExit] = [this] {
+        Close(true);
+        close();
+    };
+    handlers_[kCommandOptions] = [this] {
+        optionsDlg_->SetPackageFolder(model_->packageFolder);
+        // Window-modal without a nested event loop: the window's own timers keep running.
+        optionsDlg_->open();
+    };
+    handlers_[kCommandVersions] = [this] {
+        versionsDlg_->SetPackages(model_->packages);
+        versionsDlg_->exec();
+    };
+    handlers_[kCommandHelp] = [this] { (void)RunHelpCommand(this, ProgramHelpFile(), context_.openUrl); };
+    handlers_[kCommandAbout] = [this] {
+        const UiTexts* texts = ProcessUiTexts();
+        (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
+    };
+    handlers_[kCommandBackup] = [this] { StartUserData(StartBackup, ChooseBackupFile(context_.prompts, this)); };
+    handlers_[kCommandRestore] = [this] { StartUserData(StartRestore, ChooseRestoreFile(context_.prompts, this)); };
+    handlers_[kCommandExport] = [this] { StartUserData(StartExport, ChooseExportFile(context_.prompts, this)); };
+    // The Wiegand settings as the last scan read them; Cancel leaves the displayed unit as it
+    // is, and the write does not reset the display.
+    handlers_[kCommandWiegand] = [this] {
+        if (OperationRunning()) {
+            return;
+        }
+        wiegandDlg_->SetSettings(WiegandSettingsFromUnit(model_->displayed));
+        if (wiegandDlg_->exec() == QDialog::Accepted) {
+            const auto start = [this] { return StartWiegand(*model_, *host_, wiegandDlg_->Settings()); };
+            AfterStart(runner_->StartAfterPrevious(start, {.outcomeInBox = false, .holdsSelectors = true}));
+        }
+    };
+    handlers_[kCommandDeviceFirmware] = [this] {
+        if (OperationRunning()) {
+            return;
+        }
+        deviceDlg_->SetPackages(model_->packages);
+        if (deviceDlg_->exec() == QDialog::Accepted && deviceDlg_->ChosenPackage() != nullptr) {
+            const auto start = [this] { return StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()); };
+            AfterStart(runner_->StartAfterPrevious(start, {.outcomeInBox = true, .holdsSelectors = true}));
+        }
+    };
+}
+
 void CModuleUpdate2Dlg::InitDialog()
 {
+    const StartupSettings startup =
+        ReadStartupSettings(context_.settings, context_.clock, context_.baudRateFile, context_.env);
     MainModel& model = *model_;
-    SettingsStore& settings = context_.settings;
-    model.baudRate = ReadBaudRateFile(context_.baudRateFile);
-
-    setWindowTitle(Text(kTextWindowCaption));
+    model.baudRate = startup.baudRate;
+    setWindowTitle(UiText(kTextWindowCaption));
     setWindowIcon(ProgramIcon());
-    for (const auto& [id, label] : {std::pair{kConverterLabelId, kTextConverterLabel},
-                                    std::pair{kSerialLabelId, kTextSerialColumn},
-                                    std::pair{kVersionLabelId, kTextVersionColumn},
-                                    std::pair{kAvailableLabelId, kTextAvailableColumn},
-                                    std::pair{kUpdateLabelId, kTextUpdateColumn}}) {
-        findChild<QLabel*>(Id(id))->setText(Text(label));
-    }
-    infoButton_->setText(Text(kTextInfoButton));
-
-    FillConverterSelector(settings.ReadInt(kSettingUsb, kDefaultUsb));
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-
-    model.userName = settings.ReadString(kSettingUsername, kDefaultUsername);
-    model.packageFolder = PreparePackageFolder(settings.ReadString(kSettingPath, kDefaultPath), context_.env);
+    infoButton_->setText(UiText(kTextInfoButton));
+    FillConverterSelector(startup.converterIndex);
+    model.userName = startup.userName;
+    model.packageFolder = startup.packageFolder;
     LoadPackageList(model);
     model.infoEnabled = false;
     infoButton_->setEnabled(false);
-
-    if (ApplyDownloadReminder(settings, context_.clock.WallTime())) {
+    if (startup.reminderDue) {
         context_.prompts.Message(this, kTextDownloadReminder, LoadUiString(kTextDownloadReminder));
     }
-    model.downgradeAllowed =
-        settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
-    if (settings.ReadInt(kSettingShowDownload, kDefaultShowDownload) == 1) {
+    model.downgradeAllowed = startup.downgradeAllowed;
+    if (startup.openOptionsDialog) {
         optionsTimer_->start();
     }
     RefreshCommands();
@@ -420,24 +276,11 @@ void CModuleUpdate2Dlg::RunCommand(std::uint32_t command)
         command = kCommandHelp;
     }
     // A timer may fire while a command waits for the running operation; it waits its turn.
-    if (handingOver_) {
+    if (runner_->CommandsWait()) {
         return;
     }
     if (!CommandAvailable(command)) {
         return;
-    }
-    switch (command) {
-    case kCommandScan:
-        OnScan();
-        return;
-    case kCommandUpdate:
-        OnUpdate();
-        return;
-    case kCommandExit:
-        OnExit();
-        return;
-    default:
-        break;
     }
     handlers_.at(command)();
     RefreshCommands();
@@ -445,13 +288,11 @@ void CModuleUpdate2Dlg::RunCommand(std::uint32_t command)
 
 bool CModuleUpdate2Dlg::CommandAvailable(std::uint32_t command) const
 {
-    const bool wired = command == kCommandScan || command == kCommandUpdate || command == kCommandExit ||
-                       (handlers_.contains(command) && handlers_.at(command));
-    if (!wired) {
+    if (!handlers_.contains(command) || !handlers_.at(command)) {
         return false;
     }
     CommandState state = CommandStateOf(*model_);
-    state.busy = state.busy || running_;
+    state.busy = state.busy || runner_->OperationRunning();
     state.downloadRunning = optionsDlg_ != nullptr && optionsDlg_->RunGoing();
     return CommandEnabled(command, state).value_or(false);
 }
@@ -459,9 +300,10 @@ bool CModuleUpdate2Dlg::CommandAvailable(std::uint32_t command) const
 void CModuleUpdate2Dlg::RefreshCommands()
 {
     toolBar_->UpdateCommandUi([this](std::uint32_t command) { return CommandAvailable(command); });
-    if (running_ != waitCursor_) {
-        waitCursor_ = running_;
-        if (waitCursor_) {
+    // The wait cursor follows the runner's state; the window sets no other cursor.
+    const bool running = runner_->OperationRunning();
+    if (running != testAttribute(Qt::WA_SetCursor)) {
+        if (running) {
             setCursor(Qt::WaitCursor);
         } else {
             unsetCursor();
@@ -475,104 +317,38 @@ void CModuleUpdate2Dlg::showEvent(QShowEvent* event)
     RefreshCommands();
 }
 
-void CModuleUpdate2Dlg::OnScan()
+void CModuleUpdate2Dlg::AfterStart(bool started)
 {
-    if (running_ || !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
-        return;
-    }
-    AfterStart(StartScan(*model_, *host_));
-}
-
-void CModuleUpdate2Dlg::OnUpdate()
-{
-    if (running_ || !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
-        return;
-    }
-    AfterStart(StartUpdate(*model_, *host_));
-}
-
-void CModuleUpdate2Dlg::AfterStart(MainModel::StartResult result)
-{
-    if (result == MainModel::StartResult::Started) {
-        running_ = true;
-        // The worker disables them too; until it does, a pick must not reach the model.
+    if (started) {
+        // A worker that disables them too does so later; until then a pick must not reach the model.
         converterSelector_->setEnabled(false);
         packageSelector_->setEnabled(false);
     }
     RefreshCommands();
 }
 
-void CModuleUpdate2Dlg::OnExit()
-{
-    LogProgramClosed();
-    closing_ = true;
-    StopWorker();
-    SaveSettings();
-    closed_ = true;
-    close();
-}
-
 void CModuleUpdate2Dlg::closeEvent(QCloseEvent* event)
 {
-    if (closed_) {
-        event->accept();
-        return;
-    }
-    if (running_ || model_->Busy()) {
-        if (!context_.prompts.AskYesNo(this, kTextCloseWhileRunning, LoadUiString(kTextCloseWhileRunning))) {
+    if (runner_->state() != OperationRunner::State::Closed) {
+        if ((OperationRunning() || model_->Busy()) &&
+            !context_.prompts.AskYesNo(this, kTextCloseWhileRunning, LoadUiString(kTextCloseWhileRunning))) {
             event->ignore();
             return;
         }
+        Close(false);
     }
-    closing_ = true;
-    StopWorker();
-    LogProgramClosed();
-    SaveSettings();
-    closed_ = true;
     event->accept();
 }
 
-void CModuleUpdate2Dlg::StopWorker()
+void CModuleUpdate2Dlg::Close(bool logFirst)
 {
     optionsTimer_->stop();
-    if (!model_->WaitForOperation(std::chrono::milliseconds{0})) {
-        // The session's state closed ends every wait of the worker; it then ends its run.
-        model_->RequestStop();
-        if (!WaitForWorkerServing(kStopWait)) {
-            host_->Detach();
-        }
-    }
-    progressTimer_->stop();
-    // A download left going by the options dialog's Cancel is stopped too, not waited for.
-    (void)optionsDlg_->StopRun();
-}
-
-void CModuleUpdate2Dlg::LogProgramClosed()
-{
-    (void)UpdateLog(model_->packageFolder, context_.clock).AppendUpdateLog(LoadUiString(kTextProgramClosed));
-}
-
-void CModuleUpdate2Dlg::SaveSettings()
-{
-    (void)SaveExitSettings(context_.settings, model_->converterIndex, model_->packageFolder);
-}
-
-bool CModuleUpdate2Dlg::WaitForWorkerServing(std::chrono::milliseconds timeout)
-{
-    if (model_->WaitForOperation(std::chrono::milliseconds{0})) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer poll;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (model_->WaitForOperation(std::chrono::milliseconds{0}) || std::chrono::steady_clock::now() >= deadline) {
-            loop.quit();
-        }
+    runner_->Close(logFirst, [this] {
+        progress_->StopFollowing();
+        // A download left going by the options dialog's Cancel is stopped too, not waited for.
+        (void)optionsDlg_->StopRun();
     });
-    poll.start(kWorkerPollMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return model_->WaitForOperation(std::chrono::milliseconds{0});
+    (void)SaveExitSettings(context_.settings, model_->converterIndex, model_->packageFolder);
 }
 
 void CModuleUpdate2Dlg::keyPressEvent(QKeyEvent* event)
@@ -595,15 +371,9 @@ bool CModuleUpdate2Dlg::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void CModuleUpdate2Dlg::OnOptionsTimer()
-{
-    optionsTimer_->stop();
-    RunCommand(kCommandOptions);
-}
-
 void CModuleUpdate2Dlg::OnPackageChosen(int index)
 {
-    if (running_ || model_->Busy()) {
+    if (OperationRunning() || model_->Busy()) {
         return;
     }
     SelectPackageEntry(*model_, *host_, index);
@@ -612,7 +382,7 @@ void CModuleUpdate2Dlg::OnPackageChosen(int index)
 
 void CModuleUpdate2Dlg::OnConverterChosen(int index)
 {
-    if (running_ || model_->Busy()) {
+    if (OperationRunning() || model_->Busy()) {
         return;
     }
     model_->converterIndex = index;
@@ -620,7 +390,7 @@ void CModuleUpdate2Dlg::OnConverterChosen(int index)
 
 void CModuleUpdate2Dlg::OnInfo()
 {
-    if (running_ || model_->Busy()) {
+    if (OperationRunning() || model_->Busy()) {
         return;
     }
     const UpdateFile* package = PackageForInfo(*model_);
@@ -630,166 +400,21 @@ void CModuleUpdate2Dlg::OnInfo()
     }
 }
 
-void CModuleUpdate2Dlg::OnVersions()
+void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::optional<std::string>& path)
 {
-    versionsDlg_->SetPackages(model_->packages);
-    versionsDlg_->exec();
-}
-
-void CModuleUpdate2Dlg::OnHelp()
-{
-    (void)RunHelpCommand(this, ProgramHelpFile(), context_.openUrl);
-}
-
-void CModuleUpdate2Dlg::OnAbout()
-{
-    const UiTexts* texts = ProcessUiTexts();
-    (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
-}
-
-void CModuleUpdate2Dlg::OnWiegand()
-{
-    if (running_) {
-        return;
-    }
-    // The settings as the last scan read them; Cancel leaves the displayed unit as it is.
-    wiegandDlg_->SetSettings(WiegandSettingsFromUnit(model_->displayed));
-    if (wiegandDlg_->exec() != QDialog::Accepted || !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
-        return;
-    }
-    outcomeInBox_ = false;
-    // The display is not reset.
-    running_ = StartWiegand(*model_, *host_, wiegandDlg_->Settings()) == MainModel::StartResult::Started;
-    if (running_) {
-        HoldSelectors();
-    }
-    RefreshCommands();
-}
-
-void CModuleUpdate2Dlg::OnDeviceFirmware()
-{
-    if (running_) {
-        return;
-    }
-    deviceDlg_->SetPackages(model_->packages);
-    if (deviceDlg_->exec() != QDialog::Accepted || deviceDlg_->ChosenPackage() == nullptr ||
-        !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
-        return;
-    }
-    outcomeInBox_ = true;
-    running_ = StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()) == MainModel::StartResult::Started;
-    if (running_) {
-        HoldSelectors();
-    }
-    RefreshCommands();
-}
-
-void CModuleUpdate2Dlg::OnOptions()
-{
-    optionsDlg_->SetPackageFolder(model_->packageFolder);
-    // Window-modal without a nested event loop: the window's own timers keep running.
-    optionsDlg_->open();
-}
-
-void CModuleUpdate2Dlg::OnBackup()
-{
-    const std::optional<std::string> path =
-        context_.prompts.ChooseSaveFile(this, {LoadUiString(kTextSaveBackupTitle), "bin", kBinFilters});
     if (path) {
-        StartUserData(StartBackup, *path);
+        AfterStart(runner_->StartAfterHandOver(handOverWaits_, [&] { return start(*model_, *host_, *path); },
+                                               {.outcomeInBox = false, .holdsSelectors = true}));
     }
-}
-
-void CModuleUpdate2Dlg::OnRestore()
-{
-    context_.prompts.Message(this, kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm), LookOf(kTextRestoreConfirm));
-    const std::optional<std::string> path =
-        context_.prompts.ChooseOpenFile(this, {LoadUiString(kTextOpenBackupTitle), "bin", kBinFilters});
-    if (path) {
-        StartUserData(StartRestore, *path);
-    }
-}
-
-void CModuleUpdate2Dlg::OnExport()
-{
-    const std::optional<std::string> path =
-        context_.prompts.ChooseSaveFile(this, {LoadUiString(kTextExportLogTitle), "csv", kCsvFilters});
-    if (path) {
-        StartUserData(StartExport, *path);
-    }
-}
-
-void CModuleUpdate2Dlg::HoldSelectors()
-{
-    selectorsHeld_ = true;
-    converterSelector_->setEnabled(false);
-    packageSelector_->setEnabled(false);
-}
-
-void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::string& path)
-{
-    // The running operation's worker still reads the path and the model: the new path is
-    // stored only once it has ended.
-    if (!HandOverFromRunningWorker()) {
-        return;
-    }
-    const MainModel::StartResult result = start(*model_, *host_, path);
-    if (result == MainModel::StartResult::Started) {
-        running_ = true;
-        HoldSelectors();
-    } else if (result == MainModel::StartResult::PreviousStillRunning) {
-        SetPaneText(0, Text(kTextOperationNotStopped));
-    }
-    RefreshCommands();
-}
-
-bool CModuleUpdate2Dlg::HandOverFromRunningWorker()
-{
-    if (model_->WaitForOperation(std::chrono::milliseconds{0})) {
-        return true;
-    }
-    handingOver_ = true;
-    bool ended = handOverWaits_.grace.count() > 0 && WaitForWorkerServing(handOverWaits_.grace);
-    if (!ended && !closing_) {
-        // Told to stop, every wait of the worker ends and it ends its run. Its session is
-        // never taken from under it: one that still runs after the bounded wait keeps it.
-        stopping_ = true;
-        model_->RequestStop();
-        ended = WaitForWorkerServing(handOverWaits_.stop);
-        stopping_ = false;
-    }
-    handingOver_ = false;
-    if (closing_) {
-        return false;
-    }
-    if (!ended) {
-        SetPaneText(0, Text(kTextOperationNotStopped));
-    }
-    return ended;
 }
 
 void CModuleUpdate2Dlg::ReloadPackages()
 {
-    if (running_ || model_->Busy()) {
+    if (OperationRunning() || model_->Busy()) {
         return;
     }
     ReloadPackageList(*model_, *host_);
     RefreshCommands();
-}
-
-void CModuleUpdate2Dlg::ShowSessionProgress()
-{
-    progress_->setValue(static_cast<int>(model_->SessionProgress()));
-}
-
-CModuleUpdate2Dlg::RowWidgets& CModuleUpdate2Dlg::Row(int row)
-{
-    return row == kUnitRow ? unit_ : modules_.at(static_cast<std::size_t>(row));
-}
-
-void CModuleUpdate2Dlg::SetPaneText(int pane, const QString& text)
-{
-    statusBar_->SetPaneText(pane, text);
 }
 
 // --- Host calls. ---
@@ -802,75 +427,10 @@ void CModuleUpdate2Dlg::ServeHostCall()
 void CModuleUpdate2Dlg::OnResetDisplay()
 {
     infoButton_->setEnabled(false);
-    for (int row = kUnitRow; row < kScannedModuleRows; ++row) {
-        RowWidgets& widgets = Row(row);
-        widgets.serial->hide();
-        widgets.version->hide();
-        if (widgets.name != nullptr) {
-            widgets.name->hide();
-        }
-    }
+    grid_->HideIdentities();
     statusBar_->ClearPanes();
     description_->clear();
     progress_->setValue(0);
-}
-
-void CModuleUpdate2Dlg::OnShowRow(int row, const RowIdentity& identity, bool visible)
-{
-    RowWidgets& widgets = Row(row);
-    if (visible) {
-        widgets.serial->setText(QString::fromStdString(identity.serial));
-        widgets.version->setText(QString::fromStdString(identity.version));
-        if (widgets.name != nullptr && identity.hasName) {
-            widgets.name->setText(QString::fromStdString(identity.name));
-        }
-    }
-    widgets.serial->setVisible(visible);
-    widgets.version->setVisible(visible);
-    if (widgets.name != nullptr) {
-        widgets.name->setVisible(visible);
-    }
-}
-
-void CModuleUpdate2Dlg::OnSetAvailableVersion(int row, const std::string& text)
-{
-    Row(row).available->setText(QString::fromStdString(text));
-}
-
-void CModuleUpdate2Dlg::OnSetUpdateStateText(int row, const std::string& text)
-{
-    RowWidgets& widgets = Row(row);
-    widgets.state->setText(QString::fromStdString(text));
-    widgets.state->setToolTip(QString());
-}
-
-void CModuleUpdate2Dlg::OnShowAvailabilityCells(int row, bool visible)
-{
-    Row(row).available->setVisible(visible);
-    Row(row).state->setVisible(visible);
-}
-
-void CModuleUpdate2Dlg::OnSetRestartCheck(int row, RestartCheck check)
-{
-    RowWidgets& widgets = Row(row);
-    const std::string serial = widgets.serial->text().toStdString();
-    const std::string reported = widgets.version->text().toStdString();
-    const std::string programmed = widgets.available->text().toStdString();
-    std::string tip;
-    switch (check) {
-    case RestartCheck::Verified:
-        tip = FormatUiString(kTextRestartVerified, serial, reported);
-        break;
-    case RestartCheck::NotBack:
-        tip = FormatUiString(kTextRestartNotBack, serial);
-        break;
-    case RestartCheck::OtherVersion:
-        tip = FormatUiString(kTextRestartOtherVersion, serial, reported, programmed);
-        break;
-    case RestartCheck::None:
-        break;
-    }
-    widgets.state->setToolTip(QString::fromStdString(tip).trimmed());
 }
 
 void CModuleUpdate2Dlg::OnSetPackageSelector(const std::vector<SelectorEntry>& entries)
@@ -910,54 +470,22 @@ void CModuleUpdate2Dlg::OnShowSteps(int done, int total)
     emit stepsShown(done, total);
 }
 
-void CModuleUpdate2Dlg::OnStartProgressTimer()
-{
-    progressTimer_->start();
-}
-
-void CModuleUpdate2Dlg::OnStopProgressTimer()
-{
-    progressTimer_->stop();
-}
-
-void CModuleUpdate2Dlg::OnSetProgress(std::uint32_t percent)
-{
-    progress_->setValue(static_cast<int>(percent));
-}
-
 void CModuleUpdate2Dlg::OnSetStatusText(const std::string& text)
 {
-    SetPaneText(0, QString::fromStdString(text));
-}
-
-void CModuleUpdate2Dlg::OnShowMessage(std::uint32_t stringId, const std::string& text)
-{
-    // Once the user has chosen to stop and close, the stopped run's outcome is not shown.
-    if (!closing_ && !stopping_) {
-        context_.prompts.Message(this, stringId, text, LookOf(stringId));
-    }
-}
-
-bool CModuleUpdate2Dlg::OnConfirm(std::uint32_t stringId, const std::string& text)
-{
-    return !closing_ && !stopping_ && context_.prompts.AskOkCancel(this, stringId, text);
+    statusBar_->SetPaneText(0, QString::fromStdString(text));
 }
 
 void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::string& text, int code)
 {
     // The worker has already appended it to the update log.
     const std::string line = QString::fromStdString(text).trimmed().toStdString();
-    SetPaneText(0, QString::fromStdString(line));
-    if (outcomeInBox_ && !closing_ && !stopping_) {
-        context_.prompts.Message(this, stringId, line, code == 0 ? MessageLook::Information : MessageLook::Error);
-    }
+    statusBar_->SetPaneText(0, QString::fromStdString(line));
+    runner_->ShowOutcome(stringId, line, code);
 }
 
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
-    running_ = false;
-    if (selectorsHeld_) {
-        selectorsHeld_ = false;
+    if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
     }
     RefreshCommands();

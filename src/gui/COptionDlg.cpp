@@ -14,6 +14,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "base/Clock.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"
 #include "model/DownloadBar.h"
@@ -24,10 +25,6 @@ namespace quorfw {
 
 namespace {
 
-constexpr int kGroupId = 1052;
-constexpr int kProgressId = 1002;
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
 constexpr std::uint32_t kTextCancel = 2102;
 constexpr int kProductLineColumns = 2;
 
@@ -47,7 +44,7 @@ COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& pro
 
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(UiText(kTextProductLines), this);
-    group->setObjectName(ControlName(kGroupId));
+    group->setObjectName(ControlName(controlid::options::kProductLines));
     auto* lines = new QGridLayout(group);
     int line = 0;
     for (std::size_t k = 0; k < kOptionCheckBoxes.size(); ++k) {
@@ -76,7 +73,7 @@ COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& pro
     layout->addWidget(status_);
 
     bar_ = new QProgressBar(this);
-    bar_->setObjectName(ControlName(kProgressId));
+    bar_->setObjectName(ControlName(controlid::options::kProgress));
     bar_->setRange(0, kDownloadBarMax);
     bar_->setValue(0);
     bar_->setTextVisible(false);
@@ -85,10 +82,10 @@ COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& pro
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     ok_ = new QPushButton(UiText(kTextOptionsOk), this);
-    ok_->setObjectName(ControlName(kOkId));
+    ok_->setObjectName(ControlName(controlid::buttons::kOk));
     ok_->setDefault(true);
     cancel_ = new QPushButton(UiText(kTextCancel), this);
-    cancel_->setObjectName(ControlName(kCancelId));
+    cancel_->setObjectName(ControlName(controlid::buttons::kCancel));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/UiStringIds.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {
@@ -26,21 +27,21 @@ CShowInfoDlg::CShowInfoDlg(QWidget* parent) : QDialog(parent)
     setModal(true);
 
     title_ = new QLineEdit(this);
-    title_->setObjectName(ControlName(1059));
+    title_->setObjectName(ControlName(controlid::package::kTitle));
     title_->setReadOnly(true);
     name_ = new QLineEdit(this);
-    name_->setObjectName(ControlName(1060));
+    name_->setObjectName(ControlName(controlid::package::kName));
     name_->setReadOnly(true);
     info_ = new QPlainTextEdit(this);
-    info_->setObjectName(ControlName(1064));
+    info_->setObjectName(ControlName(controlid::package::kInformation));
     info_->setReadOnly(true);
     info_->setMinimumSize(420, 200);
 
     auto* titleLabel = new QLabel(UiText(kTextTitleLabel), this);
-    titleLabel->setObjectName(ControlName(1062));
+    titleLabel->setObjectName(ControlName(controlid::package::kTitleLabel));
     titleLabel->setBuddy(title_);
     auto* nameLabel = new QLabel(UiText(kTextNameLabel), this);
-    nameLabel->setObjectName(ControlName(1063));
+    nameLabel->setObjectName(ControlName(controlid::package::kNameLabel));
     nameLabel->setBuddy(name_);
 
     auto* form = new QFormLayout;
@@ -49,7 +50,7 @@ CShowInfoDlg::CShowInfoDlg(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(UiText(kTextClose), QDialogButtonBox::AcceptRole);
-    close->setObjectName(ControlName(1));
+    close->setObjectName(ControlName(controlid::buttons::kOk));
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 

@@ -11,14 +11,13 @@
 #include "base/UiStringIds.h"
 #include "model/DeviceFirmwareList.h"
 #include "gui/DialogButtons.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/ReportList.h"
 
 namespace quorfw {
 
 namespace {
-
-constexpr int kListId = 1104;
 
 struct Column {
     std::uint32_t headerId;
@@ -45,7 +44,7 @@ CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
     for (const Column& column : kColumns) {
         columns.push_back({column.headerId, column.widthPx});
     }
-    list_ = MakeReportList(*this, kListId, columns);
+    list_ = MakeReportList(*this, controlid::firmware::kPackageList, columns);
     // Double clicks and OK take the whole row.
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setMinimumSize(list_->minimumWidth() + 4, 180);

@@ -11,6 +11,7 @@
 
 #include "base/UiStringIds.h"
 #include "model/VersionListTable.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/ReportList.h"
 
@@ -32,26 +33,26 @@ CUpdateListDlg::CUpdateListDlg(QWidget* parent) : QDialog(parent), infoDialog_(t
     for (const VersionListColumn& column : kVersionListColumns) {
         columns.push_back({column.headerId, column.widthPx});
     }
-    list_ = MakeReportList(*this, 1065, columns);
+    list_ = MakeReportList(*this, controlid::package::kVersionList, columns);
     list_->setMinimumHeight(220);
     // The member follows the row that is both focused and selected.
     connect(list_, &QTreeWidget::currentItemChanged, this, &CUpdateListDlg::OnFocusedRowChanged);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CUpdateListDlg::OnFocusedRowChanged);
 
     title_ = new QLineEdit(this);
-    title_->setObjectName(ControlName(1059));
+    title_->setObjectName(ControlName(controlid::package::kTitle));
     title_->setReadOnly(true);
     name_ = new QLineEdit(this);
-    name_->setObjectName(ControlName(1060));
+    name_->setObjectName(ControlName(controlid::package::kName));
     name_->setReadOnly(true);
     auto* titleLabel = new QLabel(UiText(kTextTitleLabel), this);
-    titleLabel->setObjectName(ControlName(1062));
+    titleLabel->setObjectName(ControlName(controlid::package::kTitleLabel));
     titleLabel->setBuddy(title_);
     auto* nameLabel = new QLabel(UiText(kTextNameLabel), this);
-    nameLabel->setObjectName(ControlName(1063));
+    nameLabel->setObjectName(ControlName(controlid::package::kNameLabel));
     nameLabel->setBuddy(name_);
     info_ = new QPushButton(UiText(kTextInfoButton), this);
-    info_->setObjectName(ControlName(1056));
+    info_->setObjectName(ControlName(controlid::package::kInfoButton));
     info_->setEnabled(false);
     connect(info_, &QPushButton::clicked, this, &CUpdateListDlg::OnInfo);
 
@@ -65,7 +66,7 @@ CUpdateListDlg::CUpdateListDlg(QWidget* parent) : QDialog(parent), infoDialog_(t
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(UiText(kTextClose), QDialogButtonBox::AcceptRole);
-    close->setObjectName(ControlName(1));
+    close->setObjectName(ControlName(controlid::buttons::kOk));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);

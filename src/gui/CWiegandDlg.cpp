@@ -13,6 +13,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "gui/DialogButtons.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"
 
@@ -20,28 +21,7 @@ namespace quorfw {
 
 namespace {
 
-constexpr int kSerialLabelId = 1072;
-constexpr int kSerialId = 1073;
-constexpr int kVersionLabelId = 1074;
-constexpr int kVersionId = 1075;
-constexpr int kOemCodeLengthLabelId = 1077;
-constexpr int kOemCodeLengthId = 1087;
-constexpr int kOemCodeLabelId = 1103;
-constexpr int kOemCodeId = 1102;
-constexpr int kFacilityCodeLengthLabelId = 1078;
-constexpr int kFacilityCodeLengthId = 1081;
-constexpr int kUserIdLengthLabelId = 1079;
-constexpr int kUserIdLengthId = 1082;
-constexpr int kTotalLengthId = 1083;
-constexpr int kProtocolGroupId = 1101;
-constexpr int kPerScannerRadioId = 1085;
-constexpr int kSingleCodeRadioId = 1084;
-constexpr int kSerialColumnId = 1089;
-constexpr int kFacilityCodeColumnId = 1090;
-constexpr int kFacilityCodeId = 1100;
-constexpr std::array<int, kWiegandScanners> kScannerLabelIds{1086, 1092, 1095, 1098};
-constexpr std::array<int, kWiegandScanners> kScannerSerialIds{1080, 1091, 1094, 1097};
-constexpr std::array<int, kWiegandScanners> kScannerFacilityCodeIds{1088, 1093, 1096, 1099};
+namespace ids = controlid::wiegand;
 
 // The radio button of the one facility code keeps the text its template gives it.
 const char* const kSingleCodeRadioText = "FacilityCode:";
@@ -83,26 +63,26 @@ QLineEdit* CWiegandDlg::MakeEdit(int id)
 void CWiegandDlg::BuildControls()
 {
     serial_ = new QLabel(this);
-    serial_->setObjectName(ControlName(kSerialId));
+    serial_->setObjectName(ControlName(ids::kSerial));
     serial_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     version_ = new QLabel(this);
-    version_->setObjectName(ControlName(kVersionId));
+    version_->setObjectName(ControlName(ids::kVersion));
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    oemCodeLength_ = MakeEdit(kOemCodeLengthId);
-    oemCode_ = MakeEdit(kOemCodeId);
-    facilityCodeLength_ = MakeEdit(kFacilityCodeLengthId);
-    userIdLength_ = MakeEdit(kUserIdLengthId);
+    oemCodeLength_ = MakeEdit(ids::kOemCodeLength);
+    oemCode_ = MakeEdit(ids::kOemCode);
+    facilityCodeLength_ = MakeEdit(ids::kFacilityCodeLength);
+    userIdLength_ = MakeEdit(ids::kUserIdLength);
     totalLength_ = new QLineEdit(this);
-    totalLength_->setObjectName(ControlName(kTotalLengthId));
+    totalLength_->setObjectName(ControlName(ids::kTotalLength));
     totalLength_->setReadOnly(true);
     totalLength_->setFocusPolicy(Qt::NoFocus);
 
     auto* settings = new QGridLayout;
     settings->setHorizontalSpacing(8);
-    settings->addWidget(MakeLabel(this, kSerialLabelId, kTextWiegandSerialLabel), 0, 0);
+    settings->addWidget(MakeLabel(this, ids::kSerialLabel, kTextWiegandSerialLabel), 0, 0);
     settings->addWidget(serial_, 0, 1, 1, 3);
-    settings->addWidget(MakeLabel(this, kVersionLabelId, kTextWiegandVersionLabel), 1, 0);
+    settings->addWidget(MakeLabel(this, ids::kVersionLabel, kTextWiegandVersionLabel), 1, 0);
     settings->addWidget(version_, 1, 1, 1, 3);
     auto addEdit = [&](int labelId, std::uint32_t textId, QLineEdit* edit, int row, int column) {
         QLabel* label = MakeLabel(this, labelId, textId);
@@ -110,41 +90,41 @@ void CWiegandDlg::BuildControls()
         settings->addWidget(label, row, column);
         settings->addWidget(edit, row, column + 1);
     };
-    addEdit(kOemCodeLengthLabelId, kTextWiegandOemCodeLengthLabel, oemCodeLength_, 2, 0);
-    addEdit(kOemCodeLabelId, kTextWiegandOemCodeLabel, oemCode_, 2, 2);
-    addEdit(kFacilityCodeLengthLabelId, kTextWiegandFacilityCodeLengthLabel, facilityCodeLength_, 3, 0);
-    addEdit(kUserIdLengthLabelId, kTextWiegandUserIdLengthLabel, userIdLength_, 4, 0);
+    addEdit(ids::kOemCodeLengthLabel, kTextWiegandOemCodeLengthLabel, oemCodeLength_, 2, 0);
+    addEdit(ids::kOemCodeLabel, kTextWiegandOemCodeLabel, oemCode_, 2, 2);
+    addEdit(ids::kFacilityCodeLengthLabel, kTextWiegandFacilityCodeLengthLabel, facilityCodeLength_, 3, 0);
+    addEdit(ids::kUserIdLengthLabel, kTextWiegandUserIdLengthLabel, userIdLength_, 4, 0);
     settings->addWidget(totalLength_, 4, 3);
     settings->setColumnStretch(1, 1);
     settings->setColumnStretch(3, 1);
 
     auto* group = new QGroupBox(UiText(kTextWiegandProtocolGroup), this);
-    group->setObjectName(ControlName(kProtocolGroupId));
+    group->setObjectName(ControlName(ids::kProtocolGroup));
     singleCode_ = new QRadioButton(QString::fromLatin1(kSingleCodeRadioText), group);
-    singleCode_->setObjectName(ControlName(kSingleCodeRadioId));
+    singleCode_->setObjectName(ControlName(ids::kSingleCodeRadio));
     perScanner_ = new QRadioButton(UiText(kTextWiegandPerScannerRadio), group);
-    perScanner_->setObjectName(ControlName(kPerScannerRadioId));
+    perScanner_->setObjectName(ControlName(ids::kPerScannerRadio));
     auto* modes = new QButtonGroup(this);
     modes->addButton(singleCode_);
     modes->addButton(perScanner_);
     // A click applies its mode, also on the radio that is already selected.
     connect(singleCode_, &QRadioButton::clicked, this, [this] { OnModeClicked(false); });
     connect(perScanner_, &QRadioButton::clicked, this, [this] { OnModeClicked(true); });
-    facilityCode_ = MakeEdit(kFacilityCodeId);
+    facilityCode_ = MakeEdit(ids::kFacilityCode);
 
     auto* protocol = new QGridLayout(group);
     protocol->setHorizontalSpacing(8);
     protocol->addWidget(singleCode_, 0, 0);
     protocol->addWidget(facilityCode_, 0, 2);
     protocol->addWidget(perScanner_, 1, 0, 1, 3);
-    protocol->addWidget(MakeLabel(group, kSerialColumnId, kTextWiegandSerialColumn), 2, 1);
-    protocol->addWidget(MakeLabel(group, kFacilityCodeColumnId, kTextWiegandFacilityCodeColumn), 2, 2);
+    protocol->addWidget(MakeLabel(group, ids::kSerialColumn, kTextWiegandSerialColumn), 2, 1);
+    protocol->addWidget(MakeLabel(group, ids::kFacilityCodeColumn, kTextWiegandFacilityCodeColumn), 2, 2);
     for (std::size_t i = 0; i < kWiegandScanners; ++i) {
         ScannerRow& row = scanners_[i];
-        row.label = MakeLabel(group, kScannerLabelIds[i], kTextWiegandScanner1Label + static_cast<std::uint32_t>(i));
-        row.serial = MakeEdit(kScannerSerialIds[i]);
+        row.label = MakeLabel(group, ids::kScannerLabels[i], kTextWiegandScanner1Label + static_cast<std::uint32_t>(i));
+        row.serial = MakeEdit(ids::kScannerSerials[i]);
         row.serial->setMinimumWidth(row.serial->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 18);
-        row.facilityCode = MakeEdit(kScannerFacilityCodeIds[i]);
+        row.facilityCode = MakeEdit(ids::kScannerFacilityCodes[i]);
         row.label->setBuddy(row.serial);
         const int gridRow = 3 + static_cast<int>(i);
         protocol->addWidget(row.label, gridRow, 0);

@@ -5,13 +5,12 @@
 #include <QPushButton>
 
 #include "base/UiStringIds.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 
 namespace quorfw {
 
 namespace {
-constexpr int kOkId = 1;
-constexpr int kCancelId = 2;
 constexpr std::uint32_t kTextCancel = 2102;
 }  // namespace
 
@@ -19,10 +18,10 @@ QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog)
 {
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton(UiText(kTextWiegandOk), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(ControlName(kOkId));
+    ok->setObjectName(ControlName(controlid::buttons::kOk));
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(UiText(kTextCancel), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(ControlName(kCancelId));
+    cancel->setObjectName(ControlName(controlid::buttons::kCancel));
     // accept() and reject() are virtual: a dialog that checks its values first gets its own.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

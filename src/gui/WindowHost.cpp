@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "gui/CModuleUpdate2Dlg.h"
+#include "gui/InstallationGrid.h"
 
 namespace quorfw {
 
@@ -67,27 +68,27 @@ void WindowHost::ResetDisplay()
 
 void WindowHost::ShowRow(int row, const RowIdentity& identity, bool visible)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnShowRow(row, identity, visible); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().ShowRow(row, identity, visible); });
 }
 
 void WindowHost::SetAvailableVersion(int row, const std::string& text)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnSetAvailableVersion(row, text); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().SetAvailableVersion(row, text); });
 }
 
 void WindowHost::SetUpdateStateText(int row, const std::string& text)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnSetUpdateStateText(row, text); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().SetUpdateStateText(row, text); });
 }
 
 void WindowHost::ShowAvailabilityCells(int row, bool visible)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnShowAvailabilityCells(row, visible); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().ShowAvailabilityCells(row, visible); });
 }
 
 void WindowHost::SetRestartCheck(int row, RestartCheck check)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnSetRestartCheck(row, check); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().SetRestartCheck(row, check); });
 }
 
 void WindowHost::SetPackageSelector(const std::vector<SelectorEntry>& entries)
@@ -122,17 +123,17 @@ void WindowHost::ShowSteps(int done, int total)
 
 void WindowHost::StartProgressTimer()
 {
-    OnWindowThread([](CModuleUpdate2Dlg& dlg) { dlg.OnStartProgressTimer(); });
+    OnWindowThread([](CModuleUpdate2Dlg& dlg) { dlg.Progress().StartFollowing(); });
 }
 
 void WindowHost::StopProgressTimer()
 {
-    OnWindowThread([](CModuleUpdate2Dlg& dlg) { dlg.OnStopProgressTimer(); });
+    OnWindowThread([](CModuleUpdate2Dlg& dlg) { dlg.Progress().StopFollowing(); });
 }
 
 void WindowHost::SetProgress(std::uint32_t percent)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnSetProgress(percent); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Progress().SetPercent(percent); });
 }
 
 void WindowHost::SetStatusText(const std::string& text)
@@ -142,13 +143,13 @@ void WindowHost::SetStatusText(const std::string& text)
 
 void WindowHost::ShowMessage(std::uint32_t stringId, const std::string& text)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnShowMessage(stringId, text); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Runner().ShowMessage(stringId, text); });
 }
 
 bool WindowHost::Confirm(std::uint32_t stringId, const std::string& text)
 {
     bool answer = false;
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { answer = dlg.OnConfirm(stringId, text); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { answer = dlg.Runner().Confirm(stringId, text); });
     return answer;
 }
 

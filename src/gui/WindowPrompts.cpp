@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "model/MessageKind.h"
+
 namespace quorfw {
 
 namespace {
@@ -13,6 +15,19 @@ QString Caption(QWidget* parent)
 }
 
 }  // namespace
+
+MessageLook LookOf(std::uint32_t stringId)
+{
+    switch (MessageKindOf(stringId)) {
+    case MessageKind::Error:
+        return MessageLook::Error;
+    case MessageKind::Plain:
+        return MessageLook::Plain;
+    case MessageKind::Information:
+        break;
+    }
+    return MessageLook::Information;
+}
 
 void MessageBoxPrompts::Message(QWidget* parent, std::uint32_t, const std::string& text, MessageLook look)
 {

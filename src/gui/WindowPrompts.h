@@ -12,6 +12,9 @@ namespace quorfw {
 // a plain box without caption and icon.
 enum class MessageLook { Information, Error, Plain };
 
+// How the message of this string id looks.
+[[nodiscard]] MessageLook LookOf(std::uint32_t stringId);
+
 // What a file dialog asks for: its title, the extension added to a name typed without one,
 // and the name filters in Qt's form ("bin Files (*.bin);;All Files (*.*)").
 struct FileDialogRequest {

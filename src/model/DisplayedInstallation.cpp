@@ -1,7 +1,5 @@
 #include "model/DisplayedInstallation.h"
 
-#include <algorithm>
-
 namespace quorfw {
 
 void DisplayedInstallation::CopyUnitFrom(const BusSession& session)
@@ -22,10 +20,9 @@ void DisplayedInstallation::CopyInstallationFrom(const BusSession& session)
     CopyUnitFrom(session);
     moduleCount = session.moduleCount;
     // The count can come from a station's own block; never copy past the four slots.
-    const std::int32_t slots = std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots);
-    for (std::int32_t i = 0; i < slots; ++i) {
-        modules[static_cast<std::size_t>(i)] = session.modules[static_cast<std::size_t>(i)];
-        modules[static_cast<std::size_t>(i)].reserved = 0;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        modules[i] = session.modules[i];
+        modules[i].reserved = 0;
     }
 }
 

@@ -1,18 +1,14 @@
 #include "model/MainCommands.h"
 
-#include <string_view>
-
+#include "bus/DeviceTypes.h"
 #include "model/MainModel.h"
 
 namespace quorfw {
 
-namespace {
-
-constexpr std::uint32_t kWiegandUnitType = 9;
-// Module 0 of this article is a scanner whose device firmware can be programmed.
-constexpr std::string_view kDeviceFirmwareArticle = "932455";
-
-}  // namespace
+bool IsDeviceFirmwareSerial(std::string_view serial)
+{
+    return serial.substr(0, kDeviceFirmwareArticle.size()) == kDeviceFirmwareArticle;
+}
 
 CommandState CommandStateOf(const MainModel& model)
 {
@@ -22,7 +18,7 @@ CommandState CommandStateOf(const MainModel& model)
     if (!state.busy) {
         state.selectorHasEntries = !model.selector.empty();
         state.unitType = model.displayed.unit.type;
-        state.module0Serial = model.displayed.modules[0].serial;
+        state.module0Serial = model.displayed.modules[kDeviceFirmwareSlot].serial;
     }
     return state;
 }
@@ -44,12 +40,22 @@ std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& st
     case kCommandAbout:
         return true;
     case kCommandWiegand:
-        return !state.busy && state.unitType == kWiegandUnitType;
+        return !state.busy && state.unitType == kUnitTypeWiegand;
     case kCommandDeviceFirmware:
-        return !state.busy && state.module0Serial.starts_with(kDeviceFirmwareArticle);
+        return !state.busy && IsDeviceFirmwareSerial(state.module0Serial);
     default:
         return std::nullopt;
     }
+}
+
+bool CanEditWiegand(const MainModel& model)
+{
+    return !model.Busy() && model.displayed.unit.type == kUnitTypeWiegand;
+}
+
+bool CanProgramDeviceFirmware(const MainModel& model)
+{
+    return !model.Busy() && IsDeviceFirmwareSerial(model.displayed.modules[kDeviceFirmwareSlot].serial);
 }
 
 }  // namespace quorfw

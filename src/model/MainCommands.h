@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/ToolbarCommands.h"
 
@@ -11,6 +12,14 @@ namespace quorfw {
 class MainModel;
 
 // The commands and their toolbar order are in ui/ToolbarCommands.h (kCommand...).
+
+// The article number of the finger scanners that take device firmware.
+inline constexpr std::string_view kDeviceFirmwareArticle = "932455";
+// The module slot device firmware is programmed into.
+inline constexpr unsigned kDeviceFirmwareSlot = 0;
+
+// True for a serial number of the finger scanners that take device firmware.
+[[nodiscard]] bool IsDeviceFirmwareSerial(std::string_view serial);
 
 // What the enabling rules look at.
 struct CommandState {
@@ -30,5 +39,14 @@ struct CommandState {
 
 // The enabling rule of a command; nullopt for an id that is not a toolbar command.
 [[nodiscard]] std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& state);
+
+// The Wiegand command is enabled while no operation runs and the displayed unit is of
+// type 9.
+[[nodiscard]] bool CanEditWiegand(const MainModel& model);
+
+// The device firmware command is enabled while no operation runs and the displayed
+// module in slot 0 is a finger scanner of the device firmware article (its serial number
+// starts with 932455).
+[[nodiscard]] bool CanProgramDeviceFirmware(const MainModel& model);
 
 }  // namespace quorfw

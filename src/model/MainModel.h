@@ -52,9 +52,6 @@ struct RowCells {
 // through an UpdateHost, which receives copies.
 class MainModel {
 public:
-    // Own address of every operation but the Wiegand edit.
-    static constexpr std::uint32_t kOwnAddress = 0x20000000;
-    static constexpr std::uint32_t kWiegandOwnAddress = 0xA0000000;
     static constexpr std::chrono::milliseconds kPreviousWorkerWait{5000};
 
     MainModel(Transport& transport, Clock& clock);

@@ -11,12 +11,6 @@ namespace quorfw {
 
 namespace {
 
-// The slots the session's module count covers, never more than it holds.
-std::size_t CountedSlots(const BusSession& session)
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(session.moduleCount, 0, BusSession::kModuleSlots));
-}
-
 bool PackageFits(const UpdateFile& package, const BusSession& session, int needed)
 {
     int count = 0;

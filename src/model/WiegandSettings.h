@@ -24,9 +24,6 @@ inline constexpr std::size_t kWiegandScannerSerialChars = 14;
 // Every finger scanner serial number starts with this character; an entry that does not
 // is no entry.
 inline constexpr char kScannerSerialFirstChar = '9';
-// The unit type that drives a Wiegand output.
-inline constexpr std::uint32_t kWiegandUnitType = 9;
-
 // The Wiegand settings of the displayed unit as the settings dialog and the command line
 // edit them. Per-scanner mode when the first scanner serial is not empty; single-code
 // mode is stored as four empty scanner entries.

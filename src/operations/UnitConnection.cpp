@@ -1,11 +1,15 @@
 #include "operations/UnitConnection.h"
 
-#include "model/GridRows.h"
-#include "operations/ScanUpdateContext.h"
+#include <cstdint>
+
 #include "base/UiStringIds.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
 #include "bus/ModuleIdentity.h"
+#include "model/DisplayedInstallation.h"
+#include "model/GridRows.h"
+#include "model/MainModel.h"
+#include "operations/OperationContext.h"
 
 namespace quorfw {
 
@@ -14,35 +18,45 @@ namespace {
 constexpr std::uint32_t kWaitForUnitMs = 3000;
 constexpr std::uint32_t kAfterDiscoveryPauseMs = 50;
 
-bool FindUnit(ScanUpdateContext& context)
+void CopyDisplayedUnit(const DisplayedInstallation& displayed, BusSession& session)
 {
-    BusSession& session = context.session;
-    const std::uint32_t result = WaitForUnit(session, kWaitForUnitMs);
-    if (result == kUnitAnswered) {
-        return true;
-    }
-    if (result != kBusSilent) {
-        return false;
-    }
-    context.Log(kTextNoUnitAnswer);
-    if (ScanBus(session)) {
-        context.Log(kTextScanFoundStation);
-        return true;
-    }
-    context.Log(kTextScanFoundNothing);
-    return false;
+    ModuleInfo& unit = session.unit;
+    unit.present = displayed.unit.present;
+    unit.address = displayed.unit.address;
+    unit.type = displayed.unit.type;
+    unit.version = displayed.unit.version;
+    unit.serial = displayed.unit.serial;
+    unit.reserved = displayed.unit.reserved;
+    unit.recognised = displayed.unit.recognised;
+    session.unitInformation = displayed.unitInformation;
+    session.unitExtraBlock = displayed.unitExtraBlock;
 }
 
 }  // namespace
 
-bool ConnectToUnit(ScanUpdateContext& context, const std::function<void()>& beforeInformation,
+bool FindUnit(OperationContext& context)
+{
+    BusSession& session = context.session;
+    std::uint32_t result = WaitForUnit(session, kWaitForUnitMs);
+    if (result == kBusSilent) {
+        context.Log(kTextNoUnitAnswer);
+        if (ScanBus(session)) {
+            context.Log(kTextScanFoundStation);
+            result = kUnitAnswered;
+        } else {
+            context.Log(kTextScanFoundNothing);
+        }
+    }
+    session.clock().SleepMs(kAfterDiscoveryPauseMs);
+    return result == kUnitAnswered;
+}
+
+bool ConnectToUnit(OperationContext& context, const std::function<void()>& beforeInformation,
                    const std::function<void()>& afterInformation)
 {
     BusSession& session = context.session;
     context.Log(kTextScanStart);
-    const bool found = FindUnit(context);
-    session.clock().SleepMs(kAfterDiscoveryPauseMs);
-    if (!found || !session.AnnounceLinkKey(BusSession::kAnnounceAll)) {
+    if (!FindUnit(context) || !session.AnnounceLinkKey(BusSession::kAnnounceAll)) {
         return false;
     }
     if (session.unit.present != 0) {
@@ -61,6 +75,14 @@ bool ConnectToUnit(ScanUpdateContext& context, const std::function<void()>& befo
         afterInformation();
     }
     return true;
+}
+
+bool ConnectToDisplayedUnit(OperationContext& context)
+{
+    context.Log(kTextScanStart);
+    const bool found = FindUnit(context);
+    CopyDisplayedUnit(context.model.displayed, context.session);
+    return found;
 }
 
 }  // namespace quorfw

@@ -7,6 +7,7 @@
 #include "bus/BusCommandCodes.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
+#include "bus/CommandFrames.h"
 #include "bus/FrameCodec.h"
 #include "bus/ModuleIdentity.h"
 #include "programming/CRC_32.h"
@@ -19,8 +20,7 @@ using namespace transfertiming;
 
 constexpr std::uint8_t kFlagsRequest = 0x81;
 constexpr std::uint8_t kFlagsBlock = 0x80;
-constexpr std::uint8_t kHoldKind = 0x80;
-constexpr std::uint32_t kHoldOperand = 0xFF;
+constexpr std::uint8_t kAbortKind = 0x80;
 
 bool IsBlockAcknowledged(std::uint8_t code)
 {
@@ -101,8 +101,7 @@ private:
         if (!s_.unit.present)
             return;
         BusMessage hold;
-        FillRequest(s_.link, hold, kBareRequestLength, kToolAddressUnitHold, s_.unit.address, kCmdContinue,
-                    kHoldOperand, 0, kFlagsRequest, kHoldKind);
+        FillHoldRequest(s_.link, hold, s_.unit.address);
         (void)s_.SendFrame(hold);
         s_.clock().SleepMs(kAfterHoldMs);
     }
@@ -111,7 +110,7 @@ private:
     {
         BusMessage abort;
         FillRequest(s_.link, abort, kBareRequestLength, s_.link.ownAddress, s_.link.announcementAddress, kCmdRestart,
-                    0, 0, kFlagsBlock, kHoldKind);
+                    0, 0, kFlagsBlock, kAbortKind);
         (void)s_.SendFrame(abort);
     }
 

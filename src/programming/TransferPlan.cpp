@@ -70,7 +70,7 @@ std::optional<TransferPlan> PlanTransfer(const TransferPlanInput& input)
         const auto row = UnitTransferRowFor(plan.unitType, input.unitKindCode);
         if (!row || row->imageLimit == 0)
             return std::nullopt;
-        plan.source = kUnitTransferSource;
+        plan.source = kToolAddressForUnit;
         plan.kind = kTransferKindPlain;
         plan.blockSize = row->blockSize;
         plan.transferType = row->transferType;
@@ -78,7 +78,7 @@ std::optional<TransferPlan> PlanTransfer(const TransferPlanInput& input)
         break;
     }
     case TransferMode::Keypad:
-        plan.source = kKeypadTransferSource;
+        plan.source = kToolAddress;
         plan.kind = kTransferKindPlain;
         plan.blockSize = kKeypadBlockSize;
         plan.transferType = 0;

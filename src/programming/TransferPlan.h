@@ -11,13 +11,10 @@
 
 namespace quorfw {
 
-// Transfer commands and answers are in bus/BusCommandCodes.h; these are the kinds and
-// addresses the transfer modes travel with.
+// Transfer commands, answers and the tool's addresses are in bus/BusCommandCodes.h; these
+// are the kinds the transfer modes travel with.
 inline constexpr std::uint8_t kTransferKindPlain = 0xC0;
 inline constexpr std::uint8_t kTransferKindArchive = 0x80;
-
-inline constexpr std::uint32_t kUnitTransferSource = 0xA0000000;
-inline constexpr std::uint32_t kKeypadTransferSource = 0x20000000;
 
 // The session's unit type that selects the keypad block form. A keypad transfer sets it.
 inline constexpr std::uint32_t kKeypadUnitType = 7;

@@ -23,7 +23,8 @@
 #include "bus/TtyTransport.h"
 #include "base/Clock.h"
 #include "sim/InstallationConfig.h"
-#include "tests/bus/SimProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {
@@ -35,14 +36,14 @@ TEST(BusSessionOverPty, TransactionsReachTheSimulatorThroughATty)
     const std::uint32_t refusing = config.modules[1].address;
     const std::uint32_t busy = config.modules[2].address;
 
-    const std::filesystem::path faults =
-        std::filesystem::temp_directory_path() / ("quorfw-session-pty-" + std::to_string(::getpid()) + ".json");
+    const test::ScratchFolder scratch;
+    const std::filesystem::path faults = scratch / "faults.json";
     {
         std::ofstream f(faults);
         f << R"([{"type": "refuse", "station": "0x50234567", "command": "0x22"},
                 {"type": "busy", "station": "0x80345678", "command": "0x22", "count": 1}])";
     }
-    SimProcess sim({"--pty", "--seed", "3", "--faults", faults.string()});
+    test::SimProcess sim({"--pty", "--seed", "3", "--faults", faults.string()});
     ASSERT_FALSE(sim.Path().empty()) << "quorfw-sim did not print its terminal";
 
     SystemClock clock;
@@ -87,7 +88,6 @@ TEST(BusSessionOverPty, TransactionsReachTheSimulatorThroughATty)
 
     tty.Close();
     EXPECT_EQ(sim.Stop(), 0);
-    std::filesystem::remove(faults);
 }
 
 }  // namespace

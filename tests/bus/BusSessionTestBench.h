@@ -13,8 +13,7 @@
 #include "bus/FrameCodec.h"
 #include "base/Clock.h"
 #include "sim/InstallationConfig.h"
-#include "sim/SimConverter.h"
-#include "sim/SimInstallation.h"
+#include "tests/support/SimulatedBus.h"
 
 namespace quorfw::sessiontest {
 
@@ -40,12 +39,11 @@ private:
 
 // A session on the simulated converter in virtual time, with the unit and modules of the
 // installation entered as discovery would enter them.
-struct SessionBench {
+struct SessionBench : test::BasicSimulatedLine<HookedClock> {
     explicit SessionBench(const InstallationConfig& config = InstallationConfig::Default(), std::uint64_t seed = 7)
-        : installation(std::make_shared<SimInstallation>(config, seed)), converter(clock, installation),
-          session(converter, clock, 1234)
+        : test::BasicSimulatedLine<HookedClock>(config, seed), session(converter, clock, 1234)
     {
-        EXPECT_TRUE(converter.Open(SimConverter::kId, 115200));
+        EXPECT_TRUE(opened);
         session.unit.present = 1;
         session.unit.address = config.unit.address;
         for (std::size_t i = 0; i < config.modules.size(); ++i) {
@@ -67,23 +65,15 @@ struct SessionBench {
     // requests count as command -1).
     std::vector<BusMessage> Received(std::uint32_t station, int command = -2) const
     {
-        std::vector<BusMessage> out;
-        for (const SimRequestRecord& r : installation->Requests()) {
-            const int code = r.message.IsHeaderOnly() ? -1 : r.message.Command();
-            if (r.station == station && (command == -2 || code == command)) {
-                out.push_back(r.message);
-            }
-        }
-        return out;
+        return RequestsTo(station, [command](const BusMessage& m) {
+            return command == -2 || (m.IsHeaderOnly() ? -1 : m.Command()) == command;
+        });
     }
 
     std::size_t Announcements(std::uint32_t station) const { return Received(station, 0x00).size(); }
 
     std::uint32_t ModuleAddress(std::size_t slot) const { return installation->Config().modules.at(slot).address; }
 
-    HookedClock clock;
-    std::shared_ptr<SimInstallation> installation;
-    SimConverter converter;
     BusSession session;
 };
 

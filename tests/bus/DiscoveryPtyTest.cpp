@@ -10,14 +10,14 @@
 #include "bus/TtyTransport.h"
 #include "base/Clock.h"
 #include "sim/InstallationConfig.h"
-#include "tests/bus/SimProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace quorfw {
 namespace {
 
 TEST(DiscoveryOverPty, DemoInstallationIsDiscoveredThroughATty)
 {
-    SimProcess sim({"--pty", "--seed", "5"});
+    test::SimProcess sim({"--pty", "--seed", "5"});
     ASSERT_FALSE(sim.Path().empty()) << "quorfw-sim did not print its terminal";
 
     SystemClock clock;

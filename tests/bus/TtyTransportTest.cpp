@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
 #include "bus/TtyTransport.h"
 #include "base/Clock.h"
 #include "tests/bus/TransportFrameTestUtil.h"
@@ -214,8 +215,8 @@ TEST(TtyTransportOpen, RefusesWhatItCannotDrive)
 TEST(TtyTransportEnumerate, ListsStableNamesFirstWithoutDuplicates)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("tty-enum-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const test::ScratchFolder scratch;
+    const fs::path root = scratch.Path();
     fs::create_directories(root / "serial" / "by-id");
     for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyUSB10", "ttyUSB2", "ttyACM3", "ttyS0", "ttyUSB"}) {
         std::ofstream(root / node).put('x');

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "model/MainModel.h"
-#include "operations/OperationStart.h"
+#include "operations/ScanUpdateOperation.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"
@@ -29,6 +29,8 @@
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
 #include "sim/SimRandom.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/SimulatedBus.h"
 #include "tools/PackageManifest.h"
 
 namespace quorfw::campaign {
@@ -183,41 +185,24 @@ private:
     bool silencePlaced_ = false;
 };
 
-// Records what the operations report; called on the worker thread.
-class CampaignHost final : public UpdateHost {
+// Records what the operations report (called on the worker thread) and tells the live
+// faults what is being programmed.
+class CampaignHost final : public test::RecordingHost {
 public:
-    explicit CampaignHost(LiveFaults& live) : live_(live) {}
-
-    std::map<int, RestartCheck> restartChecks;
-    std::vector<std::uint32_t> messages;
-    std::vector<std::pair<std::uint32_t, std::string>> log;
-
-    void ResetDisplay() override {}
-    void ShowRow(int, const RowIdentity&, bool) override {}
-    void SetAvailableVersion(int, const std::string&) override {}
-    void SetUpdateStateText(int, const std::string&) override {}
-    void ShowAvailabilityCells(int, bool) override {}
-    void SetRestartCheck(int row, RestartCheck check) override { restartChecks[row] = check; }
-    void SetPackageSelector(const std::vector<SelectorEntry>&) override {}
-    void SelectPackage(int) override {}
-    void SetPackageDescription(const std::string&) override {}
-    void EnableInfoButton(bool) override {}
-    void EnableSelectors(bool) override {}
-    void ShowSteps(int, int) override {}
-    void StartProgressTimer() override {}
-    void StopProgressTimer() override {}
-    void SetProgress(std::uint32_t) override {}
-    void SetStatusText(const std::string& text) override { live_.Programming(text); }
-    void ShowMessage(std::uint32_t id, const std::string&) override { messages.push_back(id); }
-    bool Confirm(std::uint32_t, const std::string&) override { return true; }
-    void Logged(std::uint32_t id, const std::string& text) override
+    explicit CampaignHost(LiveFaults& live) : live_(live)
     {
-        log.emplace_back(id, text);
-        if (id == kTextUnitUpdated || id == kTextModuleUpdated) {
-            live_.Programmed();
-        }
+        onLogged = [this](std::uint32_t id) {
+            if (id == kTextUnitUpdated || id == kTextModuleUpdated) {
+                live_.Programmed();
+            }
+        };
     }
-    void OperationEnded(bool) override {}
+
+    void SetStatusText(const std::string& text) override
+    {
+        RecordingHost::SetStatusText(text);
+        live_.Programming(text);
+    }
 
 private:
     LiveFaults& live_;
@@ -249,9 +234,9 @@ Ended RunOperation(MainModel& model, VirtualClock& clock, MainModel::StartResult
 
 std::string LastLogText(const CampaignHost& host, std::uint32_t id)
 {
-    for (auto it = host.log.rbegin(); it != host.log.rend(); ++it) {
-        if (it->first == id) {
-            std::string text = it->second;
+    for (std::size_t i = host.logIds.size(); i-- > 0;) {
+        if (host.logIds[i] == id) {
+            std::string text = host.logTexts[i];
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
                 text.pop_back();
             }
@@ -575,12 +560,13 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
         stations.push_back({config.modules[i].address, config.modules[i].serial, static_cast<int>(i)});
     }
 
-    VirtualClock clock;
+    test::SimulatedBus bus(config, seed);
+    VirtualClock& clock = bus.clock;
+    const std::shared_ptr<SimInstallation>& installation = bus.installation;
     ConverterHub hub;
-    auto installation = std::make_shared<SimInstallation>(config, seed);
     installation->SetLogLimits(1'000'000, 16);
     const std::uint64_t originMs = clock.NowMs();
-    (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, installation));
+    (void)bus.ServeOn(hub);
     LiveFaults live(script, stations, *installation, clock, originMs);
     CampaignHost host(live);
 
@@ -598,8 +584,8 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
             outcome.kind = kind;
             outcome.reason = std::move(reason);
             outcome.virtualMs = clock.NowMs() - originMs;
-            for (const auto& entry : host.log) {
-                outcome.log.push_back(entry.second.substr(0, entry.second.find_last_not_of("\r\n") + 1));
+            for (const std::string& text : host.logTexts) {
+                outcome.log.push_back(text.substr(0, text.find_last_not_of("\r\n") + 1));
             }
         };
         const Ended scan = RunOperation(model, clock, StartScan(model, host), boundMs_);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
-#include "base/UiStrings.h"
 #include "tests/campaign/CampaignRun.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw::campaign {
 namespace {
@@ -15,15 +14,10 @@ namespace {
 // drawing gives them other scripts.
 TEST(FaultyBusCampaignSeeds, FaultsOnceFoundEndHonestly)
 {
-    const char* binary = std::getenv("QUORFW_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quorfw-campaign-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(test::UseBuiltEnglishTexts());
+    const test::ScratchFolder folder;
     {
-        const Campaign campaign(folder);
+        const Campaign campaign(folder.Path());
         ASSERT_TRUE(campaign.Ready()) << campaign.Error();
         const struct {
             std::uint64_t seed;
@@ -46,7 +40,6 @@ TEST(FaultyBusCampaignSeeds, FaultsOnceFoundEndHonestly)
                 << "seed " << c.seed << " (" << c.found << "): " << outcome.reason;
         }
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

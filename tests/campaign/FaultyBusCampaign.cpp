@@ -18,6 +18,7 @@
 
 #include "base/UiStrings.h"
 #include "tests/campaign/CampaignRun.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -72,16 +73,12 @@ int main(int argc, char** argv)
     }
     (void)quorfw::SetUpUiStrings(QUORFW_CAMPAIGN_LANGUAGE_FOLDER, "en_US.UTF-8");
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quorfw-campaign-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const quorfw::test::ScratchFolder folder;
     int exitCode = 0;
     {
-        const Campaign campaign(folder);
+        const Campaign campaign(folder.Path());
         if (!campaign.Ready()) {
             std::fprintf(stderr, "faulty_bus_campaign: %s\n", campaign.Error().c_str());
-            std::filesystem::remove_all(folder);
             return 2;
         }
         std::map<Outcome::Kind, std::uint64_t> counts;
@@ -122,6 +119,5 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(falseSuccesses), static_cast<unsigned long long>(hangs));
         exitCode = falseSuccesses + hangs > 0 ? 1 : 0;
     }
-    std::filesystem::remove_all(folder);
     return exitCode;
 }

@@ -27,6 +27,7 @@
 #include "gui/CDlgToolBar.h"
 #include "gui/CSplashScreenEx.h"
 #include "gui/CUpdateListDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/HelpCommand.h"
 #include "tools/PackageWriter.h"
@@ -91,7 +92,7 @@ private slots:
             QCOMPARE(actions[i]->toolTip(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].toolTipId));
         }
         QCOMPARE(actions[0]->text(), QStringLiteral("Scan"));
-        QVERIFY(toolbar.findChild<QToolButton*>(QStringLiteral("32780")) != nullptr);
+        QVERIFY(toolbar.findChild<QToolButton*>(ControlName(kCommandAbout)) != nullptr);
     }
 
     void toolbarIconsComeFromTheStripThroughTheFilters()
@@ -147,8 +148,8 @@ private slots:
 
         std::vector<std::uint32_t> triggered;
         connect(&toolbar, &CDlgToolBar::CommandTriggered, this, [&triggered](std::uint32_t c) { triggered.push_back(c); });
-        QTest::mouseClick(toolbar.findChild<QToolButton*>(QStringLiteral("3778")), Qt::LeftButton);
-        QTest::mouseClick(toolbar.findChild<QToolButton*>(QStringLiteral("1066")), Qt::LeftButton);  // disabled
+        QTest::mouseClick(toolbar.findChild<QToolButton*>(ControlName(kCommandHelp)), Qt::LeftButton);
+        QTest::mouseClick(toolbar.findChild<QToolButton*>(ControlName(kCommandScan)), Qt::LeftButton);  // disabled
         QCOMPARE(triggered, std::vector<std::uint32_t>{kCommandHelp});
     }
 
@@ -223,9 +224,9 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("1065"));
-        auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("1059"));
-        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("1060"));
+        auto* list = dialog.findChild<QTreeWidget*>(ControlName(controlid::package::kVersionList));
+        auto* title = dialog.findChild<QLineEdit*>(ControlName(controlid::package::kTitle));
+        auto* name = dialog.findChild<QLineEdit*>(ControlName(controlid::package::kName));
         QVERIFY(list && title && name);
         QCOMPARE(list->columnCount(), 12);
         QCOMPARE(list->headerItem()->text(5), UiText(2191));
@@ -251,11 +252,11 @@ private slots:
         // Info opens the information window on the member.
         QString shownTitle, shownName, shownInfo;
         OnNextModal([&](QWidget* modal) {
-            shownTitle = modal->findChild<QLineEdit*>(QStringLiteral("1059"))->text();
-            shownName = modal->findChild<QLineEdit*>(QStringLiteral("1060"))->text();
-            shownInfo = modal->findChild<QPlainTextEdit*>(QStringLiteral("1064"))->toPlainText();
+            shownTitle = modal->findChild<QLineEdit*>(ControlName(controlid::package::kTitle))->text();
+            shownName = modal->findChild<QLineEdit*>(ControlName(controlid::package::kName))->text();
+            shownInfo = modal->findChild<QPlainTextEdit*>(ControlName(controlid::package::kInformation))->toPlainText();
         });
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1056")), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(ControlName(controlid::package::kInfoButton)), Qt::LeftButton);
         QCOMPARE(shownTitle, QStringLiteral("Gamma"));
         QCOMPARE(shownName, QStringLiteral("C-3"));
         QCOMPARE(shownInfo, QStringLiteral("about C"));
@@ -275,8 +276,8 @@ private slots:
         dialog.SetPackages({MakePackage("", "untitled", "1.0.0.0", "x"), MakePackage("Titled", "T", "1.0.0.0", "y")});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("1065"));
-        auto* info = dialog.findChild<QPushButton*>(QStringLiteral("1056"));
+        auto* list = dialog.findChild<QTreeWidget*>(ControlName(controlid::package::kVersionList));
+        auto* info = dialog.findChild<QPushButton*>(ControlName(controlid::package::kInfoButton));
         // The bottom row, the untitled package, is the member after opening.
         QCOMPARE(dialog.Member().GetName(), std::string("untitled"));
         QVERIFY(!info->isEnabled());

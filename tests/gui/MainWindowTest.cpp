@@ -12,6 +12,7 @@
 
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "tests/gui/WindowFixture.h"
 
@@ -19,7 +20,19 @@ namespace quorfw::test {
 
 namespace {
 
+namespace ids = controlid::window;
+
 constexpr int kRunTimeoutMs = 60000;
+
+// The cells of a grid row, by control id (the unit row has no version text cell).
+std::vector<int> RowCells(const ids::GridRowIds& row)
+{
+    std::vector<int> cells{row.serial, row.version, row.available, row.state};
+    if (row.name != 0) {
+        cells.push_back(row.name);
+    }
+    return cells;
+}
 
 QString Cell(CModuleUpdate2Dlg& dlg, int id)
 {
@@ -62,9 +75,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        QVERIFY(binary != nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
+        QVERIFY(UseBuiltEnglishTexts());
     }
 
     void startShowsEveryControlAndTheReminder()
@@ -73,27 +84,33 @@ private slots:
         bench.settings.Remove(kSettingLastUpdate);
         CModuleUpdate2Dlg& dlg = bench.Open();
 
-        const int cells[] = {1008, 1009, 1023, 1021, 1046, 1012, 1013, 1024, 1022, 1047, 1014, 1015, 1025,
-                             1018, 1048, 1016, 1017, 1026, 1020, 1049, 1010, 1011, 1042, 1050, 1057};
+        std::vector<int> cells = RowCells(ids::kUnitRow);
+        for (int row = 0; row < kScannedModuleRows; ++row) {
+            const std::vector<int> rowCells = RowCells(ids::kModuleRows[static_cast<std::size_t>(row)]);
+            cells.insert(cells.end(), rowCells.begin(), rowCells.end());
+        }
+        cells.push_back(ids::kDescription);
         for (int id : cells) {
             QVERIFY2(dlg.findChild<QLineEdit*>(QString::number(id)) != nullptr, qPrintable(QString::number(id)));
         }
         // Rows 4-7 exist, are empty and never shown.
-        for (int id : {1019, 1028, 1032, 1030, 1051, 1033, 1034, 1036, 1035, 1052, 1037, 1038, 1040, 1039, 1053,
-                       1041, 1043, 1059, 1054, 1058}) {
-            QVERIFY2(Cell(dlg, id).isEmpty() && !CellVisible(dlg, id), qPrintable(QString::number(id)));
+        for (int row = kScannedModuleRows; row < kModuleRowCount; ++row) {
+            for (int id : RowCells(ids::kModuleRows[static_cast<std::size_t>(row)])) {
+                QVERIFY2(Cell(dlg, id).isEmpty() && !CellVisible(dlg, id), qPrintable(QString::number(id)));
+            }
         }
         const std::pair<int, std::uint32_t> labels[] = {
-            {1027, kTextConverterLabel}, {1029, kTextSerialColumn}, {1031, kTextVersionColumn},
-            {1044, kTextAvailableColumn}, {1045, kTextUpdateColumn}};
+            {ids::kConverterLabel, kTextConverterLabel}, {ids::kSerialLabel, kTextSerialColumn},
+            {ids::kVersionLabel, kTextVersionColumn}, {ids::kAvailableLabel, kTextAvailableColumn},
+            {ids::kUpdateLabel, kTextUpdateColumn}};
         for (const auto& [id, text] : labels) {
             QCOMPARE(dlg.findChild<QLabel*>(QString::number(id))->text(), UiText(text));
         }
-        QCOMPARE(dlg.findChild<QProgressBar*>("1002")->maximum(), 100);
-        QVERIFY(!dlg.findChild<QPushButton*>("1056")->isEnabled());
+        QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->maximum(), 100);
+        QVERIFY(!Control<QPushButton>(dlg, ids::kInfoButton)->isEnabled());
 
         // Twelve buttons in toolbar order with their texts and tool tips.
-        const QList<QAction*> actions = dlg.findChild<QToolBar*>("59392")->actions();
+        const QList<QAction*> actions = Control<QToolBar>(dlg, ids::kToolBar)->actions();
         QCOMPARE(actions.size(), 12);
         const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
         for (std::size_t i = 0; i < 12; ++i) {
@@ -102,9 +119,9 @@ private slots:
             QVERIFY(!actions[static_cast<qsizetype>(i)]->toolTip().isEmpty());
         }
 
-        QCOMPARE(Selector(dlg, 1000)->count(), 1);
-        QCOMPARE(Selector(dlg, 1000)->currentText(), QStringLiteral("sim"));
-        QCOMPARE(Selector(dlg, 1055)->count(), 0);
+        QCOMPARE(Selector(dlg, ids::kConverterSelector)->count(), 1);
+        QCOMPARE(Selector(dlg, ids::kConverterSelector)->currentText(), QStringLiteral("sim"));
+        QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 0);
         // "LastUpdate" is absent: long past, so the reminder came and "ShowDownload" is 1 now.
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDownloadReminder});
         QCOMPARE(bench.settings.ReadInt(kSettingShowDownload, 0), 1);
@@ -123,29 +140,30 @@ private slots:
 
         QVERIFY(RunToEnd(dlg, kCommandScan));
         // Unit row, then module rows 0-2 as found; row 3 stays hidden.
-        QCOMPARE(Cell(dlg, 1010), QStringLiteral("10030100001234"));
-        QCOMPARE(Cell(dlg, 1011), QStringLiteral("2.5.3.10"));
-        QCOMPARE(Cell(dlg, 1042), QStringLiteral("2.5.4.0"));
-        QCOMPARE(Cell(dlg, 1050), UiText(kTextUpdateOffered));
-        QCOMPARE(Cell(dlg, 1008), QStringLiteral("20050100005678"));
-        QCOMPARE(Cell(dlg, 1009), QStringLiteral("6.4.9.1"));
-        QCOMPARE(Cell(dlg, 1021), QStringLiteral("6.4.10.0"));
-        QCOMPARE(Cell(dlg, 1046), UiText(kTextUpdateOffered));
-        QCOMPARE(Cell(dlg, 1012), QStringLiteral("20060100009012"));
-        QCOMPARE(Cell(dlg, 1014), QStringLiteral("30070100003456"));
-        QCOMPARE(Cell(dlg, 1048), UiText(kTextUpdateNotOffered));
-        QVERIFY(CellVisible(dlg, 1010) && CellVisible(dlg, 1014) && CellVisible(dlg, 1048));
-        QVERIFY(!CellVisible(dlg, 1016));
-        QComboBox* packages = Selector(dlg, 1055);
+        QCOMPARE(Cell(dlg, ids::kUnitRow.serial), QStringLiteral("10030100001234"));
+        QCOMPARE(Cell(dlg, ids::kUnitRow.version), QStringLiteral("2.5.3.10"));
+        QCOMPARE(Cell(dlg, ids::kUnitRow.available), QStringLiteral("2.5.4.0"));
+        QCOMPARE(Cell(dlg, ids::kUnitRow.state), UiText(kTextUpdateOffered));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].serial), QStringLiteral("20050100005678"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].version), QStringLiteral("6.4.9.1"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].available), QStringLiteral("6.4.10.0"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].state), UiText(kTextUpdateOffered));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[1].serial), QStringLiteral("20060100009012"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[2].serial), QStringLiteral("30070100003456"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[2].state), UiText(kTextUpdateNotOffered));
+        QVERIFY(CellVisible(dlg, ids::kUnitRow.serial) && CellVisible(dlg, ids::kModuleRows[2].serial) &&
+                CellVisible(dlg, ids::kModuleRows[2].state));
+        QVERIFY(!CellVisible(dlg, ids::kModuleRows[3].serial));
+        QComboBox* packages = Selector(dlg, ids::kPackageSelector);
         QCOMPARE(packages->count(), 2);
         QCOMPARE(packages->currentIndex(), 1);
         // The last entry is chosen; the item data is the package's index in the list.
         const int itemData = packages->currentData().toInt();
         QVERIFY(itemData >= 0);
         QCOMPARE(dlg.model().packages[static_cast<std::size_t>(itemData)].GetName(), packages->currentText().toStdString());
-        QCOMPARE(dlg.findChild<QLineEdit*>("1057")->text(), packages->currentText() + " title");
-        QVERIFY(packages->isEnabled() && Selector(dlg, 1000)->isEnabled());
-        QVERIFY(dlg.findChild<QPushButton*>("1056")->isEnabled());
+        QCOMPARE(Control<QLineEdit>(dlg, ids::kDescription)->text(), packages->currentText() + " title");
+        QVERIFY(packages->isEnabled() && Selector(dlg, ids::kConverterSelector)->isEnabled());
+        QVERIFY(Control<QPushButton>(dlg, ids::kInfoButton)->isEnabled());
         QVERIFY(Enabled(dlg, kCommandUpdate));
         // Every command is wired; this installation has no type-9 unit and no 932455 scanner.
         QVERIFY(Enabled(dlg, kCommandOptions) && Enabled(dlg, kCommandBackup) && Enabled(dlg, kCommandRestore) &&
@@ -164,13 +182,13 @@ private slots:
         QCOMPARE(bench.prompts.questions, std::vector<std::uint32_t>{kTextUpdateConfirm});
         QVERIFY(bench.prompts.Shown(kTextUpdateDone));
         // The stations came back with the new versions.
-        QCOMPARE(Cell(dlg, 1011), QStringLiteral("2.5.4.0"));
-        QCOMPARE(Cell(dlg, 1009), QStringLiteral("6.4.10.0"));
-        QVERIFY(Cell(dlg, 1050).startsWith("Ok: "));
-        QVERIFY(Cell(dlg, 1046).startsWith("Ok: "));
-        QVERIFY(Cell(dlg, 1047).startsWith("Ok: "));
-        QCOMPARE(Cell(dlg, 1048), UiText(kTextUpdateNotOffered));
-        QCOMPARE(dlg.findChild<QProgressBar*>("1002")->value(), 0);
+        QCOMPARE(Cell(dlg, ids::kUnitRow.version), QStringLiteral("2.5.4.0"));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].version), QStringLiteral("6.4.10.0"));
+        QVERIFY(Cell(dlg, ids::kUnitRow.state).startsWith("Ok: "));
+        QVERIFY(Cell(dlg, ids::kModuleRows[0].state).startsWith("Ok: "));
+        QVERIFY(Cell(dlg, ids::kModuleRows[1].state).startsWith("Ok: "));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[2].state), UiText(kTextUpdateNotOffered));
+        QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->value(), 0);
         QVERIFY(Enabled(dlg, kCommandScan));
     }
 
@@ -252,7 +270,7 @@ private slots:
         ListedConverters converters({"FT1", "FT2"});
         (void)bench.settings.WriteInt(kSettingUsb, usb);
         CModuleUpdate2Dlg& dlg = bench.Open(&converters);
-        QComboBox* selector = Selector(dlg, 1000);
+        QComboBox* selector = Selector(dlg, ids::kConverterSelector);
         QCOMPARE(selector->count(), 2);
         QCOMPARE(selector->itemText(0), QStringLiteral("930105FT1"));
         QCOMPARE(selector->currentIndex(), selected);
@@ -274,12 +292,12 @@ private slots:
 
         QVERIFY(bench.AddPackage("c.qup", InstallationPackageManifest("Newer", kNewerVersions)));
         dlg.ReloadPackages();
-        QCOMPARE(Selector(dlg, 1055)->count(), 0);
+        QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 0);
         QCOMPARE(dlg.model().packages.size(), std::size_t{2});
         QVERIFY(!Enabled(dlg, kCommandUpdate));
 
         QVERIFY(RunToEnd(dlg, kCommandScan));
-        QCOMPARE(Selector(dlg, 1055)->count(), 2);
+        QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 2);
         QVERIFY(Enabled(dlg, kCommandUpdate));
     }
 
@@ -292,7 +310,7 @@ private slots:
         dlg.OnSetStatusText("Scanning the bus");
 
         // The button, not the action: entering it is what the mouse does.
-        auto* button = dlg.findChild<QToolBar*>("59392")->findChild<QWidget*>("32781");
+        auto* button = Control<QToolBar>(dlg, ids::kToolBar)->findChild<QWidget*>(ControlName(kCommandBackup));
         QVERIFY(button != nullptr);
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(button, &enter);

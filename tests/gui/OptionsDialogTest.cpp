@@ -16,6 +16,7 @@
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
 #include "gui/COptionDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/OptionChecks.h"
 #include "serviceformats/ProgramUpdateFile.h"
@@ -25,6 +26,10 @@
 namespace quorfw::test {
 
 namespace {
+
+namespace ids = controlid::window;
+namespace optionIds = controlid::options;
+namespace buttons = controlid::buttons;
 
 // A run against the local service takes about a second; the dialog looks every 500 ms.
 constexpr int kRunTimeoutMs = 20000;
@@ -94,19 +99,19 @@ private slots:
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDownloadReminder});
 
         QCOMPARE(dlg.windowTitle(), UiText(kTextOptionsTitle));
-        QCOMPARE(Control<QGroupBox>(dlg, 1052)->title(), UiText(kTextProductLines));
+        QCOMPARE(Control<QGroupBox>(dlg, optionIds::kProductLines)->title(), UiText(kTextProductLines));
         for (const OptionCheckBox& box : kOptionCheckBoxes) {
             QCheckBox* check = Control<QCheckBox>(dlg, box.controlId);
             QVERIFY2(check != nullptr, box.setting.data());
             QCOMPARE(check->text(), UiText(box.textId));
             QCOMPARE(check->isChecked(), box.controlId == 1070);
         }
-        QCOMPARE(Control<QPushButton>(dlg, 1)->text(), UiText(kTextOptionsOk));
-        QVERIFY(Control<QPushButton>(dlg, 1)->isEnabled());
-        QCOMPARE(Control<QProgressBar>(dlg, 1002)->value(), 0);
+        QCOMPARE(Control<QPushButton>(dlg, buttons::kOk)->text(), UiText(kTextOptionsOk));
+        QVERIFY(Control<QPushButton>(dlg, buttons::kOk)->isEnabled());
+        QCOMPARE(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 0);
 
         // Cancel before any run stores nothing.
-        QTest::mouseClick(Control<QPushButton>(dlg, 2), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(!bench.settings.Contains("lna") && !bench.settings.Contains("lnc"));
@@ -131,8 +136,8 @@ private slots:
             ClickBox(dlg, id);
             expected[id] = !expected[id];
         }
-        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
-        QVERIFY(!Control<QPushButton>(dlg, 1)->isEnabled());
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
+        QVERIFY(!Control<QPushButton>(dlg, buttons::kOk)->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), kRunTimeoutMs);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextServiceUnreachable});
@@ -168,15 +173,15 @@ private slots:
         window.CommandAction(kCommandScan)->trigger();
         QSignalSpy ended(&window, &CModuleUpdate2Dlg::operationEnded);
         QVERIFY(ended.wait(kRunTimeoutMs));
-        QComboBox* selector = Control<QComboBox>(window, 1055);
+        QComboBox* selector = Control<QComboBox>(window, ids::kPackageSelector);
         QCOMPARE(selector->count(), 1);
         QVERIFY(window.CommandAction(kCommandUpdate)->isEnabled());
 
         service.simulator.HoldFilesAtHalf(true);
         COptionDlg& dlg = OpenOptions(window);
-        QProgressBar* bar = Control<QProgressBar>(dlg, 1002);
+        QProgressBar* bar = Control<QProgressBar>(dlg, optionIds::kProgress);
         QSignalSpy shown(bar, &QProgressBar::valueChanged);
-        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
         // Held in the middle of the package: the bar shows how much of it has come in.
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), HalfPercent(fresh.size()), kRunTimeoutMs);
         service.simulator.HoldFilesAtHalf(false);
@@ -225,15 +230,15 @@ private slots:
 
         service.simulator.HoldFilesAtHalf(true);
         COptionDlg& dlg = OpenOptions(window);
-        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, 1002)->value(), 50, kRunTimeoutMs);
-        QTest::mouseClick(Control<QPushButton>(dlg, 2), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 50, kRunTimeoutMs);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
         QVERIFY(!dlg.isVisible());
         QVERIFY(dlg.RunGoing());
 
         // Opened again while that run still goes: OK waits, and says why.
         OpenOptions(window);
-        QPushButton* ok = Control<QPushButton>(dlg, 1);
+        QPushButton* ok = Control<QPushButton>(dlg, buttons::kOk);
         QLabel* status = dlg.findChild<QLabel*>("runStatus");
         QVERIFY(!ok->isEnabled());
         QVERIFY(status->isVisible());
@@ -272,9 +277,9 @@ private slots:
         // An update adds report lines to the file the run is sending from: not while it goes.
         service.simulator.HoldFilesAtHalf(true);
         COptionDlg& dlg = OpenOptions(window);
-        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, 1002)->value(), 50, kRunTimeoutMs);
-        QTest::mouseClick(Control<QPushButton>(dlg, 2), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 50, kRunTimeoutMs);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
         QVERIFY(dlg.RunGoing());
         QVERIFY(!window.CommandAction(kCommandUpdate)->isEnabled());
         QVERIFY(!window.CommandAvailable(kCommandUpdate));
@@ -298,10 +303,10 @@ private slots:
         // Held for good: without a stop the run would end only at the transfer's stall limit.
         service.simulator.HoldFilesAtHalf(true);
         COptionDlg& dlg = OpenOptions(window);
-        QTest::mouseClick(Control<QPushButton>(dlg, 1), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, 1002)->value(), 50, kRunTimeoutMs);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 50, kRunTimeoutMs);
         QVERIFY(std::filesystem::exists(bench.folder() / "zq.qup"));
-        QTest::mouseClick(Control<QPushButton>(dlg, 2), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
 
         QElapsedTimer closing;
         closing.start();

@@ -22,6 +22,7 @@
 #include "model/WiegandSettings.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "sim/FaultRule.h"
 #include "sim/InstallationFile.h"
@@ -30,6 +31,11 @@
 namespace quorfw::test {
 
 namespace {
+
+namespace ids = controlid::window;
+namespace wg = controlid::wiegand;
+namespace buttons = controlid::buttons;
+namespace firmware = controlid::firmware;
 
 constexpr int kRunTimeoutMs = 60000;
 constexpr std::uint32_t kWiegandUnitAddress = 0x21000009;
@@ -127,9 +133,9 @@ Served Serve(WindowBench& bench, const std::string& file)
     if (!config) {
         qFatal("%s: %s", file.c_str(), error.c_str());
     }
-    Served served{std::make_shared<SimInstallation>(*config, 7), bench.clock.NowMs()};
-    if (!bench.hub.Register(ConverterHub::Kind::Simulated,
-                            std::make_unique<SimConverter>(bench.clock, served.installation))) {
+    bench.Replace(*config, 7);
+    Served served{bench.installation, bench.clock.NowMs()};
+    if (!bench.ServeOn(bench.hub)) {
         qFatal("the simulated converter cannot be replaced");
     }
     return served;
@@ -192,40 +198,47 @@ private slots:
         dialog.show();
 
         const std::pair<int, std::uint32_t> labels[] = {
-            {1072, kTextWiegandSerialLabel},         {1074, kTextWiegandVersionLabel},
-            {1077, kTextWiegandOemCodeLengthLabel},  {1103, kTextWiegandOemCodeLabel},
-            {1078, kTextWiegandFacilityCodeLengthLabel}, {1079, kTextWiegandUserIdLengthLabel},
-            {1089, kTextWiegandSerialColumn},        {1090, kTextWiegandFacilityCodeColumn},
-            {1086, kTextWiegandScanner1Label},       {1092, kTextWiegandScanner1Label + 1},
-            {1095, kTextWiegandScanner1Label + 2},   {1098, kTextWiegandScanner1Label + 3}};
+            {wg::kSerialLabel, kTextWiegandSerialLabel},
+            {wg::kVersionLabel, kTextWiegandVersionLabel},
+            {wg::kOemCodeLengthLabel, kTextWiegandOemCodeLengthLabel},
+            {wg::kOemCodeLabel, kTextWiegandOemCodeLabel},
+            {wg::kFacilityCodeLengthLabel, kTextWiegandFacilityCodeLengthLabel},
+            {wg::kUserIdLengthLabel, kTextWiegandUserIdLengthLabel},
+            {wg::kSerialColumn, kTextWiegandSerialColumn},
+            {wg::kFacilityCodeColumn, kTextWiegandFacilityCodeColumn},
+            {wg::kScannerLabels[0], kTextWiegandScanner1Label},
+            {wg::kScannerLabels[1], kTextWiegandScanner1Label + 1},
+            {wg::kScannerLabels[2], kTextWiegandScanner1Label + 2},
+            {wg::kScannerLabels[3], kTextWiegandScanner1Label + 3}};
         for (const auto& [id, text] : labels) {
             QCOMPARE(Control<QLabel>(dialog, id)->text(), UiText(text));
         }
-        QCOMPARE(Control<QGroupBox>(dialog, 1101)->title(), UiText(kTextWiegandProtocolGroup));
-        QCOMPARE(Control<QRadioButton>(dialog, 1085)->text(), UiText(kTextWiegandPerScannerRadio));
-        QCOMPARE(Control<QRadioButton>(dialog, 1084)->text(), QStringLiteral("FacilityCode:"));
-        QCOMPARE(Control<QPushButton>(dialog, 1)->text(), UiText(kTextWiegandOk));
-        QCOMPARE(Control<QPushButton>(dialog, 2)->text(), UiText(2102));
-        QCOMPARE(Control<QLabel>(dialog, 1073)->text(), QStringLiteral("10090100004321"));
-        QCOMPARE(Control<QLabel>(dialog, 1075)->text(), QStringLiteral("2.6.0.3"));
+        QCOMPARE(Control<QGroupBox>(dialog, wg::kProtocolGroup)->title(), UiText(kTextWiegandProtocolGroup));
+        QCOMPARE(Control<QRadioButton>(dialog, wg::kPerScannerRadio)->text(), UiText(kTextWiegandPerScannerRadio));
+        QCOMPARE(Control<QRadioButton>(dialog, wg::kSingleCodeRadio)->text(), QStringLiteral("FacilityCode:"));
+        QCOMPARE(Control<QPushButton>(dialog, buttons::kOk)->text(), UiText(kTextWiegandOk));
+        QCOMPARE(Control<QPushButton>(dialog, buttons::kCancel)->text(), UiText(2102));
+        QCOMPARE(Control<QLabel>(dialog, wg::kSerial)->text(), QStringLiteral("10090100004321"));
+        QCOMPARE(Control<QLabel>(dialog, wg::kVersion)->text(), QStringLiteral("2.6.0.3"));
 
         // Lengths and the OEM code (disabled: its length is 0), the total frame length.
-        QCOMPARE(Control(dialog, 1087)->text(), QStringLiteral("0"));
-        QCOMPARE(Control(dialog, 1102)->text(), QStringLiteral("0"));
-        QVERIFY(!Control(dialog, 1102)->isEnabled());
-        QCOMPARE(Control(dialog, 1081)->text(), QStringLiteral("8"));
-        QCOMPARE(Control(dialog, 1082)->text(), QStringLiteral("16"));
-        QCOMPARE(Control(dialog, 1083)->text(), QStringLiteral("26 bit"));
-        QVERIFY(Control(dialog, 1083)->isReadOnly());
+        QCOMPARE(Control(dialog, wg::kOemCodeLength)->text(), QStringLiteral("0"));
+        QCOMPARE(Control(dialog, wg::kOemCode)->text(), QStringLiteral("0"));
+        QVERIFY(!Control(dialog, wg::kOemCode)->isEnabled());
+        QCOMPARE(Control(dialog, wg::kFacilityCodeLength)->text(), QStringLiteral("8"));
+        QCOMPARE(Control(dialog, wg::kUserIdLength)->text(), QStringLiteral("16"));
+        QCOMPARE(Control(dialog, wg::kTotalLength)->text(), QStringLiteral("26 bit"));
+        QVERIFY(Control(dialog, wg::kTotalLength)->isReadOnly());
         // Per-scanner mode, because the first scanner entry is set.
-        QVERIFY(Control<QRadioButton>(dialog, 1085)->isChecked());
-        QVERIFY(!Control<QRadioButton>(dialog, 1084)->isChecked());
-        QVERIFY(!Control(dialog, 1100)->isEnabled());
-        QCOMPARE(Control(dialog, 1100)->text(), QString());
-        QCOMPARE(Control(dialog, 1080)->text(), QStringLiteral("93245500001111"));
-        QCOMPARE(Control(dialog, 1088)->text(), QStringLiteral("17"));
-        QCOMPARE(Control(dialog, 1091)->text(), QString());
-        QVERIFY(Control(dialog, 1091)->isEnabled() && Control(dialog, 1099)->isEnabled());
+        QVERIFY(Control<QRadioButton>(dialog, wg::kPerScannerRadio)->isChecked());
+        QVERIFY(!Control<QRadioButton>(dialog, wg::kSingleCodeRadio)->isChecked());
+        QVERIFY(!Control(dialog, wg::kFacilityCode)->isEnabled());
+        QCOMPARE(Control(dialog, wg::kFacilityCode)->text(), QString());
+        QCOMPARE(Control(dialog, wg::kScannerSerials[0])->text(), QStringLiteral("93245500001111"));
+        QCOMPARE(Control(dialog, wg::kScannerFacilityCodes[0])->text(), QStringLiteral("17"));
+        QCOMPARE(Control(dialog, wg::kScannerSerials[1])->text(), QString());
+        QVERIFY(Control(dialog, wg::kScannerSerials[1])->isEnabled() &&
+                Control(dialog, wg::kScannerFacilityCodes[3])->isEnabled());
     }
 
     void wiegandModesEnableAndEmptyTheirEdits()
@@ -234,28 +247,29 @@ private slots:
         CWiegandDlg dialog(prompts);
         dialog.SetSettings(PerScannerUnit());
         dialog.show();
-        const int scannerEdits[] = {1080, 1091, 1094, 1097, 1088, 1093, 1096, 1099};
+        std::vector<int> scannerEdits(wg::kScannerSerials.begin(), wg::kScannerSerials.end());
+        scannerEdits.insert(scannerEdits.end(), wg::kScannerFacilityCodes.begin(), wg::kScannerFacilityCodes.end());
 
-        Type(dialog, 1091, "93245500002222");
-        Click(dialog, 1084);
+        Type(dialog, wg::kScannerSerials[1], "93245500002222");
+        Click(dialog, wg::kSingleCodeRadio);
         for (int id : scannerEdits) {
             QVERIFY2(Control(dialog, id)->text().isEmpty() && !Control(dialog, id)->isEnabled(),
                      qPrintable(QString::number(id)));
         }
-        QVERIFY(Control(dialog, 1100)->isEnabled());
-        QCOMPARE(Control(dialog, 1100)->text(), QStringLiteral("123"));
+        QVERIFY(Control(dialog, wg::kFacilityCode)->isEnabled());
+        QCOMPARE(Control(dialog, wg::kFacilityCode)->text(), QStringLiteral("123"));
 
         // Back in per-scanner mode the scanners show the unit's entries again.
-        Click(dialog, 1085);
-        QVERIFY(!Control(dialog, 1100)->isEnabled());
-        QCOMPARE(Control(dialog, 1100)->text(), QString());
-        QCOMPARE(Control(dialog, 1080)->text(), QStringLiteral("93245500001111"));
-        QCOMPARE(Control(dialog, 1091)->text(), QString());
-        QVERIFY(Control(dialog, 1091)->isEnabled());
+        Click(dialog, wg::kPerScannerRadio);
+        QVERIFY(!Control(dialog, wg::kFacilityCode)->isEnabled());
+        QCOMPARE(Control(dialog, wg::kFacilityCode)->text(), QString());
+        QCOMPARE(Control(dialog, wg::kScannerSerials[0])->text(), QStringLiteral("93245500001111"));
+        QCOMPARE(Control(dialog, wg::kScannerSerials[1])->text(), QString());
+        QVERIFY(Control(dialog, wg::kScannerSerials[1])->isEnabled());
 
         // Confirmed in single-code mode: no scanner entries, the one facility code kept.
-        Click(dialog, 1084);
-        Click(dialog, 1);
+        Click(dialog, wg::kSingleCodeRadio);
+        Click(dialog, buttons::kOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.Settings().PerScannerMode());
         QCOMPARE(dialog.Settings().facilityCode, std::uint16_t{123});
@@ -270,15 +284,15 @@ private slots:
         dialog.SetSettings(PerScannerUnit());
         dialog.show();
 
-        Type(dialog, 1087, "8");
-        QVERIFY(Control(dialog, 1102)->isEnabled());
-        Type(dialog, 1102, "55");
-        QCOMPARE(Control(dialog, 1083)->text(), QStringLiteral("34 bit"));
-        Type(dialog, 1087, "0");
-        QVERIFY(!Control(dialog, 1102)->isEnabled());
-        QCOMPARE(Control(dialog, 1102)->text(), QStringLiteral("0"));
-        QCOMPARE(Control(dialog, 1083)->text(), QStringLiteral("26 bit"));
-        Click(dialog, 1);
+        Type(dialog, wg::kOemCodeLength, "8");
+        QVERIFY(Control(dialog, wg::kOemCode)->isEnabled());
+        Type(dialog, wg::kOemCode, "55");
+        QCOMPARE(Control(dialog, wg::kTotalLength)->text(), QStringLiteral("34 bit"));
+        Type(dialog, wg::kOemCodeLength, "0");
+        QVERIFY(!Control(dialog, wg::kOemCode)->isEnabled());
+        QCOMPARE(Control(dialog, wg::kOemCode)->text(), QStringLiteral("0"));
+        QCOMPARE(Control(dialog, wg::kTotalLength)->text(), QStringLiteral("26 bit"));
+        Click(dialog, buttons::kOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.Settings().oemCodeLength, std::uint8_t{0});
         QCOMPARE(dialog.Settings().oemCode, std::uint8_t{0});
@@ -304,7 +318,7 @@ private slots:
         dialog.SetSettings(PerScannerUnit());
         dialog.show();
         TypeAll(dialog, edits);
-        QCOMPARE(Control(dialog, 1083)->text(), total);
+        QCOMPARE(Control(dialog, wg::kTotalLength)->text(), total);
     }
 
     void wiegandOkChecksTheEdits_data()
@@ -345,7 +359,7 @@ private slots:
             Click(dialog, radio);
         }
         TypeAll(dialog, edits);
-        Click(dialog, 1);
+        Click(dialog, buttons::kOk);
 
         if (failing == 0) {
             QVERIFY(!dialog.isVisible());
@@ -397,7 +411,7 @@ private slots:
 
         WhenShown(dlg.WiegandDialog(), [&] {
             TypeAll(dlg.WiegandDialog(), "1087=8;1102=9");
-            Click(dlg.WiegandDialog(), 2);
+            Click(dlg.WiegandDialog(), buttons::kCancel);
         });
         dlg.CommandAction(kCommandWiegand)->trigger();
         QVERIFY(!dlg.OperationRunning());
@@ -418,12 +432,12 @@ private slots:
 
         WhenShown(dlg.WiegandDialog(), [&] {
             CWiegandDlg& dialog = dlg.WiegandDialog();
-            QCOMPARE(Control<QLabel>(dialog, 1073)->text(), QStringLiteral("10090100004321"));
-            QVERIFY(Control<QRadioButton>(dialog, 1085)->isChecked());
+            QCOMPARE(Control<QLabel>(dialog, wg::kSerial)->text(), QStringLiteral("10090100004321"));
+            QVERIFY(Control<QRadioButton>(dialog, wg::kPerScannerRadio)->isChecked());
             TypeAll(dialog, "1087=8;1102=200");
-            Click(dialog, 1084);
+            Click(dialog, wg::kSingleCodeRadio);
             TypeAll(dialog, "1081=10;1100=300");
-            Click(dialog, 1);
+            Click(dialog, buttons::kOk);
         });
         // The unit calls for the tool, which answers from the Wiegand address.
         installation->Commands().StartUnitAnnouncements(served.NowUs(bench));
@@ -431,9 +445,11 @@ private slots:
         QVERIFY(dlg.OperationRunning());
         QVERIFY(!dlg.CommandAction(kCommandWiegand)->isEnabled());
         // A pick while the write runs would not reach the next operation: no picks then.
-        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(!Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                !Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
-        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
 
         // Single-code mode: four empty scanner entries, the one facility code 300.
         std::vector<std::uint8_t> expected(72, 0);
@@ -452,15 +468,15 @@ private slots:
         }
         QCOMPARE(writes.size(), std::size_t{1});
         QCOMPARE(writes[0].station, kWiegandUnitAddress);
-        QCOMPARE(writes[0].source, MainModel::kWiegandOwnAddress);
+        QCOMPARE(writes[0].source, kToolAddressForUnit);
         QCOMPARE(writes[0].value, expected);
 
         // The displayed unit holds what was written; the display was not reset.
         const WiegandSettings stored = WiegandSettingsFromUnit(dlg.model().displayed);
         QCOMPARE(stored.facilityCode, std::uint16_t{300});
         QVERIFY(!stored.PerScannerMode());
-        QVERIFY(Control(dlg, 1010)->isVisible());
-        QCOMPARE(Control(dlg, 1010)->text(), QStringLiteral("10090100004321"));
+        QVERIFY(Control(dlg, ids::kUnitRow.serial)->isVisible());
+        QCOMPARE(Control(dlg, ids::kUnitRow.serial)->text(), QStringLiteral("10090100004321"));
 
         // The outcome in the status bar and once in the log; no message box for it.
         const std::string outcome = LoadUiString(kTextWiegandWritten);
@@ -487,7 +503,7 @@ private slots:
 
         WhenShown(dlg.DeviceFirmwareDialog(), [&] {
             CUpdDeviceDlg& dialog = dlg.DeviceFirmwareDialog();
-            auto* list = Control<QTreeWidget>(dialog, 1104);
+            auto* list = Control<QTreeWidget>(dialog, firmware::kPackageList);
             const QStringList headers = {UiText(kTextColumnTitle), UiText(kTextColumnName), UiText(kTextColumnSection3)};
             const int widths[] = {160, 80, 80};
             for (int column = 0; column < 3; ++column) {
@@ -504,9 +520,9 @@ private slots:
             QVERIFY(list->selectionBehavior() == QAbstractItemView::SelectRows);
             // OK without a chosen row has nothing to program: the dialog stays.
             QVERIFY(list->selectedItems().isEmpty());
-            Click(dialog, 1);
+            Click(dialog, buttons::kOk);
             QVERIFY(dialog.isVisible());
-            Click(dialog, 2);
+            Click(dialog, buttons::kCancel);
         });
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
         QVERIFY(!dlg.OperationRunning());
@@ -522,7 +538,7 @@ private slots:
         CModuleUpdate2Dlg& dlg = OpenScanned(bench);
 
         WhenShown(dlg.DeviceFirmwareDialog(), [&] {
-            auto* list = Control<QTreeWidget>(dlg.DeviceFirmwareDialog(), 1104);
+            auto* list = Control<QTreeWidget>(dlg.DeviceFirmwareDialog(), firmware::kPackageList);
             const auto found = list->findItems(QStringLiteral("Scanner firmware 6.5.0.0"), Qt::MatchExactly, 0);
             QCOMPARE(found.size(), qsizetype{1});
             // A double click as the window system delivers it: the first click, then the second.
@@ -533,9 +549,11 @@ private slots:
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
         QVERIFY(dlg.OperationRunning());
         QCOMPARE(dlg.DeviceFirmwareDialog().ChosenPackage()->GetName(), std::string("Device firmware 932455"));
-        QVERIFY(!dlg.findChild<QComboBox*>("1000")->isEnabled() && !dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(!Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                !Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(true));
-        QVERIFY(dlg.findChild<QComboBox*>("1000")->isEnabled() && dlg.findChild<QComboBox*>("1055")->isEnabled());
+        QVERIFY(Control<QComboBox>(dlg, ids::kConverterSelector)->isEnabled() &&
+                Control<QComboBox>(dlg, ids::kPackageSelector)->isEnabled());
         const SimTransferReceiver* receiver = installation->Firmware().Receiver(kScannerAddress);
         QVERIFY(receiver != nullptr && receiver->WasDeviceContainer());
         QCOMPARE(receiver->Count().commits, std::uint32_t{1});
@@ -548,15 +566,15 @@ private slots:
         QCOMPARE(Occurrences(bench.ReadFile("UpdateLog.txt"), outcome + "\n"), std::size_t{1});
         // The progress timer has stopped with the transfer; the bar is back at 0.
         QVERIFY(!dlg.findChild<QTimer*>(QStringLiteral("timer1"))->isActive());
-        QCOMPARE(Control<QProgressBar>(dlg, 1002)->value(), 0);
+        QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->value(), 0);
         QVERIFY(dlg.CommandAction(kCommandDeviceFirmware)->isEnabled());
 
         // Once restarted, the scanner shows its new version at the next scan.
         bench.clock.AdvanceMs(5000);
         dlg.CommandAction(kCommandScan)->trigger();
         QVERIFY(WaitForEnd(dlg).has_value());
-        QCOMPARE(Control(dlg, 1008)->text(), QStringLiteral("93245500001234"));
-        QCOMPARE(Control(dlg, 1009)->text(), QStringLiteral("6.5.0.0"));
+        QCOMPARE(Control(dlg, ids::kModuleRows[0].serial)->text(), QStringLiteral("93245500001234"));
+        QCOMPARE(Control(dlg, ids::kModuleRows[0].version)->text(), QStringLiteral("6.5.0.0"));
         QCOMPARE(installation->Firmware().Installs(kScannerAddress), std::uint32_t{1});
     }
 
@@ -574,9 +592,9 @@ private slots:
         served.installation->Faults().Add(silence);
 
         WhenShown(dlg.DeviceFirmwareDialog(), [&] {
-            auto* list = Control<QTreeWidget>(dlg.DeviceFirmwareDialog(), 1104);
+            auto* list = Control<QTreeWidget>(dlg.DeviceFirmwareDialog(), firmware::kPackageList);
             list->setCurrentItem(list->topLevelItem(0));
-            Click(dlg.DeviceFirmwareDialog(), 1);
+            Click(dlg.DeviceFirmwareDialog(), buttons::kOk);
         });
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
         QCOMPARE(WaitForEnd(dlg), std::optional<bool>(false));

@@ -20,6 +20,7 @@
 
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
+#include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
@@ -29,6 +30,8 @@
 namespace quorfw::test {
 
 namespace {
+
+namespace ids = controlid::window;
 
 constexpr int kRunTimeoutMs = 60000;
 
@@ -150,9 +153,7 @@ class UserDataWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        QVERIFY(binary != nullptr);
-        (void)SetUpUiStrings(std::filesystem::path(binary) / "bin/lang", "en_US.UTF-8");
+        QVERIFY(UseBuiltEnglishTexts());
     }
 
     void fileDialogsAndTheirCancel_data()
@@ -200,7 +201,7 @@ private slots:
         QVERIFY(!w.dlg->OperationRunning());
         QVERIFY(!w.dlg->model().Busy());
         QVERIFY(w.sim.Installation() == nullptr);
-        QVERIFY(w.dlg->findChild<QComboBox*>("1000")->isEnabled());
+        QVERIFY(Control<QComboBox>(*w.dlg, ids::kConverterSelector)->isEnabled());
     }
     // The backup through the window: progress on the bar, the file as a restore reads it,
     // 2197 with the information look, the selectors held while it runs.
@@ -213,13 +214,13 @@ private slots:
         const std::string path = w.Path("unit.bin");
         prompts.fileAnswers = {path};
         std::vector<int> progress;
-        auto* bar = w.dlg->findChild<QProgressBar*>("1002");
+        auto* bar = Control<QProgressBar>(*w.dlg, ids::kProgress);
         connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { progress.push_back(value); });
         bool selectorsHeld = false;
         connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
             if (value == 50) {
-                selectorsHeld = !w.dlg->findChild<QComboBox*>("1000")->isEnabled() &&
-                                !w.dlg->findChild<QComboBox*>("1055")->isEnabled();
+                selectorsHeld = !Control<QComboBox>(*w.dlg, ids::kConverterSelector)->isEnabled() &&
+                                !Control<QComboBox>(*w.dlg, ids::kPackageSelector)->isEnabled();
             }
         });
 
@@ -241,10 +242,10 @@ private slots:
         }
         QCOMPARE(bar->value(), 0);
         QVERIFY(selectorsHeld);
-        QVERIFY(w.dlg->findChild<QComboBox*>("1000")->isEnabled());
+        QVERIFY(Control<QComboBox>(*w.dlg, ids::kConverterSelector)->isEnabled());
         QVERIFY(w.dlg->CommandAction(kCommandScan)->isEnabled());
         // The unit row was shown from the connection.
-        QCOMPARE(w.dlg->findChild<QLineEdit*>("1010")->text(), QStringLiteral("10030100001234"));
+        QCOMPARE(Control<QLineEdit>(*w.dlg, ids::kUnitRow.serial)->text(), QStringLiteral("10030100001234"));
     }
 
     // A backup written through the window goes back into a unit that lost its users.
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(prompts.messagesBeforeFile, std::vector<std::size_t>{1});
         QCOMPARE(QString::fromStdString(prompts.messageTexts.back()),
                  QString::fromStdString(FormatUiString(kTextRestoreDone, 3, 4, 0, 1)));
-        QCOMPARE(w.dlg->findChild<QProgressBar*>("1002")->value(), 0);
+        QCOMPARE(Control<QProgressBar>(*w.dlg, ids::kProgress)->value(), 0);
         // The unit holds what it held: a new backup gives the same file.
         QCOMPARE(w.Store().users.size(), std::size_t{3});
         const std::string again = w.Path("again.bin");
@@ -463,7 +464,7 @@ private slots:
         prompts.fileAnswers = {path};
         prompts.yesNoAnswers = {true};
         bool closeAsked = false;
-        auto* bar = w.dlg->findChild<QProgressBar*>("1002");
+        auto* bar = Control<QProgressBar>(*w.dlg, ids::kProgress);
         connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
             if (value == 51 && !closeAsked) {
                 closeAsked = true;

@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "base/LocalDateTime.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/InstallationManifest.h"
 #include "tests/support/MemorySettingsStore.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SimulatedBus.h"
 #include "base/SettingsStore.h"
 #include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
@@ -127,39 +131,26 @@ W* Control(QWidget& parent, int id)
 inline std::string InstallationPackageManifest(const std::string& name, const std::vector<std::string>& versions,
                                                const std::string& articles = "100301 200501 200601 300701")
 {
-    std::string m = "format = 7\nkey = 0x3C5A9E70\nheader = long\ntitle = " + name + " title\nname = " + name +
-                    "\narticles = " + articles + "\n";
-    m += "[type 3]\nversion = " + versions.at(0) +
-         "\nwrap = composite\ndata = generate firmware size=6K seed=31\ndata2 = generate firmware size=1K seed=32\n";
-    m += "[type 5]\nversion = " + versions.at(1) + "\ndata = generate module size=12K seed=51\n";
-    m += "[type 6]\nversion = " + versions.at(2) + "\ndata = generate module size=10K seed=61\n";
-    m += "[type 7]\nversion = " + versions.at(3) + "\ndata = generate firmware size=4K seed=71\n";
-    m += "[section 4]\ndata = generate settings seed=4\n[section 5]\ndata = generate settings seed=5\n";
-    return m;
+    return InstallationManifest(PackageVersions{versions.at(0), versions.at(1), versions.at(2), versions.at(3)}, name,
+                                articles);
 }
 
 // A package folder of its own, in-memory settings pointing at it, the built-in simulated
 // installation on a virtual clock, scripted message boxes; the window is made on demand.
-class WindowBench {
+class WindowBench : public SimulatedBus {
 public:
     explicit WindowBench(const std::string& name)
-        : folder_(std::filesystem::temp_directory_path() / ("quorfw-gui-" + std::to_string(::getpid()) + "-" + name))
+        : SimulatedBus(InstallationConfig::Default(), 7), folder_("quorfw-gui-" + std::to_string(::getpid()) + "-" + name)
     {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
         std::filesystem::create_directories(programFolder());
-        (void)settings.WriteString(kSettingPath, folder_.string() + "/");
+        (void)settings.WriteString(kSettingPath, folder_.Path().string() + "/");
         (void)settings.WriteInt(kSettingShowDownload, 0);
         // A recent update check: no reminder, which would set "ShowDownload" again and open
         // the (window-modal) options dialog half a second after start.
         (void)settings.WriteString(kSettingLastUpdate, FormatLocalDateTime(clock.WallTime()));
-        (void)hub.Register(ConverterHub::Kind::Simulated, std::make_unique<SimConverter>(clock, 7));
+        (void)ServeOn(hub);
     }
-    ~WindowBench()
-    {
-        dlg.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    ~WindowBench() { dlg.reset(); }
     WindowBench(const WindowBench&) = delete;
     WindowBench& operator=(const WindowBench&) = delete;
 
@@ -167,7 +158,7 @@ public:
     {
         std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!BuildPackageFromManifest(manifest, folder_, false, bytes, error)) {
+        if (!BuildPackageFromManifest(manifest, folder_.Path(), false, bytes, error)) {
             qWarning("%s", error.c_str());
             return false;
         }
@@ -191,16 +182,11 @@ public:
         return *dlg;
     }
 
-    [[nodiscard]] std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+    [[nodiscard]] std::string ReadFile(const std::string& name) const { return folder_.Read(name); }
+    [[nodiscard]] const std::filesystem::path& folder() const { return folder_.Path(); }
     // Where a program update from the update service is installed: beside the packages.
     [[nodiscard]] std::filesystem::path programFolder() const { return folder_ / "program"; }
 
-    VirtualClock clock;
     ConverterHub hub;
     MemorySettingsStore settings;
     ScriptedPrompts prompts;
@@ -208,7 +194,7 @@ public:
     std::unique_ptr<CModuleUpdate2Dlg> dlg;
 
 private:
-    std::filesystem::path folder_;
+    ScratchFolder folder_;
 };
 
 }  // namespace quorfw::test

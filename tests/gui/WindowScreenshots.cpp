@@ -22,6 +22,8 @@
 #include "gui/CUpdateListDlg.h"
 #include "gui/CUpdDeviceDlg.h"
 #include "gui/CWiegandDlg.h"
+#include "gui/ControlIds.h"
+#include "gui/GuiText.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 
@@ -58,8 +60,7 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    const QByteArray binary = qgetenv("QUORFW_BINARY_DIR");
-    (void)SetUpUiStrings(std::filesystem::path(binary.toStdString()) / "bin/lang", "en_US.UTF-8");
+    (void)UseBuiltEnglishTexts();
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     dlg.RunCommand(kCommandBackup);
     WaitForEnd(dlg);
     bool restoring = false;
-    auto* bar = dlg.findChild<QProgressBar*>("1002");
+    auto* bar = Control<QProgressBar>(dlg, controlid::window::kProgress);
     QObject::connect(bar, &QProgressBar::valueChanged, &dlg, [&](int value) {
         if (!restoring && value == 53) {
             restoring = true;
@@ -174,8 +175,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     ok = Save(options, dir + "/options.png") && ok;
     service.simulator.HoldFilesAtHalf(true);
-    options.findChild<QPushButton*>("1")->click();
-    auto* optionsBar = options.findChild<QProgressBar*>("1002");
+    Control<QPushButton>(options, controlid::buttons::kOk)->click();
+    auto* optionsBar = Control<QProgressBar>(options, controlid::options::kProgress);
     QElapsedTimer waited;
     waited.start();
     while (optionsBar->value() != 50 && waited.elapsed() < 20000) {
@@ -187,12 +188,12 @@ int main(int argc, char** argv)
     }
     ok = Save(options, dir + "/options-downloading.png") && ok;
     // Cancelled and opened again while that run still goes on in the background.
-    options.findChild<QPushButton*>("2")->click();
+    Control<QPushButton>(options, controlid::buttons::kCancel)->click();
     dlg.RunCommand(kCommandOptions);
     QCoreApplication::processEvents();
     ok = Save(options, dir + "/options-earlier-run.png") && ok;
     service.simulator.HoldFilesAtHalf(false);
-    QPushButton* start = options.findChild<QPushButton*>("1");
+    QPushButton* start = Control<QPushButton>(options, controlid::buttons::kOk);
     while (!start->isEnabled() && waited.elapsed() < 40000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }

@@ -143,7 +143,7 @@ TEST(HandBuiltPackage, Format7LoadsEveryFieldWhereTheLayoutPutsIt)
     }
     PutBytes(record, Filler(9, 99));  // ignored
 
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "hand.qup", Container(record, 0xE7B29A60, true));
     UpdateFile file;
     ASSERT_TRUE(file.Load((folder / "hand.qup").string(), true));
@@ -194,7 +194,7 @@ TEST(HandBuiltPackage, Format1WithAndWithoutImages)
         PutBytes(record, *s);
     }
 
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "old.qup", Container(record, 0x33333330, false));
     for (const bool infoOnly : {true, false}) {
         UpdateFile file;

@@ -170,7 +170,7 @@ TEST(DecryptPackageData, InPlaceAgreesWithTheCopyingForm)
 
 TEST(ReadPackageFile, ReadsDecryptsAndReportsFailures)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::vector<std::uint8_t> plain = Bytes(100, 3);
     test::WriteFile(folder / "good.qup", EncryptContainer(plain, 0x31415920, ContainerHeader::Long));
     test::WriteFile(folder / "empty.qup", {});

@@ -29,7 +29,7 @@ std::vector<std::string> NamesOf(const std::vector<UpdateFile>& packages)
 
 TEST(LoadPackageFolder, LoadsPackageFilesOnlyInTheOrderListed)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "a.qup", PackageNamed("a", 7));
     test::WriteFile(folder / "b.QUP", PackageNamed("b", 1));
     test::WriteFile(folder / "copy-of-a.qup", PackageNamed("a", 7));   // duplicates stay
@@ -61,7 +61,7 @@ TEST(LoadPackageFolder, LoadsPackageFilesOnlyInTheOrderListed)
 
 TEST(LoadPackageFolder, LoadsForDisplayOnly)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "old.qup", PackageNamed("old", 1));
     test::WriteFile(folder / "new.qup", PackageNamed("new", 2));
     const std::vector<UpdateFile> packages = LoadPackageFolder(folder.Path());
@@ -76,7 +76,7 @@ TEST(LoadPackageFolder, LoadsForDisplayOnly)
 
 TEST(LoadPackageFolder, MissingFolderGivesAnEmptyList)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     EXPECT_TRUE(LoadPackageFolder(folder / "nowhere").empty());
     EXPECT_TRUE(LoadPackageFolder(folder.Path()).empty());
 }

@@ -18,7 +18,7 @@ bool Build(const std::string& manifest, std::vector<std::uint8_t>& package, std:
 
 TEST(PackageManifest, BuildsAPackageTheReaderLoads)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "image.bin", {1, 2, 3, 4, 5});
     const std::string manifest = R"(
 # comment

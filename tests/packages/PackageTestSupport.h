@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RandomBytes.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/PackageWriter.h"
 
 namespace quorfw::test {
@@ -18,16 +20,6 @@ inline std::vector<std::uint8_t> Bytes(std::size_t count, std::uint8_t first)
     std::vector<std::uint8_t> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = static_cast<std::uint8_t>(first + i * 7);
-    }
-    return out;
-}
-
-inline std::vector<std::uint8_t> RandomBytes(std::size_t count, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::uint8_t> out(count);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>(random());
     }
     return out;
 }
@@ -72,34 +64,5 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<std::
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-// A fresh folder under the system's temporary folder, removed with the test.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "quorfw-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                           std::to_string(std::random_device{}());
-        for (char& ch : name) {
-            ch = ch == '/' ? '_' : ch;  // parameterised tests have slashes in their names
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace quorfw::test

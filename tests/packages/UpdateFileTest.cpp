@@ -75,7 +75,7 @@ TEST(UpdateFileLoad, Format2HasNoUnitSectionAndFormat5StopsAtSection10)
 
 TEST(UpdateFileLoad, Format1InfoOnlyLeavesOutTheImagesButKeepsTheRest)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const PackageRecordContent content = SampleContent(1);
     test::WriteFile(folder / "f1.qup", EncryptContainer(RecordOf(content), 0x0BADCAF0, ContainerHeader::Long));
 
@@ -267,7 +267,7 @@ TEST(UpdateFileArticles, AppliesToSerialComparesTheFirstSixCharacters)
 
 TEST(UpdateFileValue, CopiesShareImageBytesAndAreOtherwiseIndependent)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     test::WriteFile(folder / "p.qup", EncryptContainer(RecordOf(SampleContent(7)), 0x600DF00D, ContainerHeader::Short));
     UpdateFile original;
     ASSERT_TRUE(original.Load((folder / "p.qup").string(), false));
@@ -305,7 +305,7 @@ TEST(UpdateFileValue, SectionsAreSlicesOfOneBufferNotCopies)
 
 TEST(UpdateFileLoad, FailedLoadKeepsThePathAndWhatWasReadBefore)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     UpdateFile file;
     ASSERT_TRUE(file.LoadRecord(RecordOf(SampleContent(7)), false));
     EXPECT_FALSE(file.Load((folder / "missing.qup").string(), false));

@@ -4,15 +4,10 @@
 // installation runs in real time: the scan takes a few seconds.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,73 +17,33 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "base/ProgramVersion.h"
+#include "tests/support/BuiltTexts.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-ProcessResult RunProgram(std::vector<std::string> words, std::vector<std::string> environment,
-                  const std::filesystem::path& scratch)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const auto outFile = scratch / "out.txt";
-    const auto errFile = scratch / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ProcessResult result;
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return result;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadAll(outFile);
-    result.err = ReadAll(errFile);
-    return result;
-}
+using test::ProcessResult;
+using test::RunProgram;
 
 class InstalledProgramTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const char* binary = std::getenv("QUORFW_BINARY_DIR");
-        ASSERT_NE(binary, nullptr);
-        root_ = std::filesystem::temp_directory_path() / ("quorfw-install-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "home");
-        std::filesystem::create_directories(root_ / "packages");
-        const ProcessResult install = RunProgram({QUORFW_CMAKE_COMMAND, "--install", binary, "--prefix", Prefix().string()},
-                                                 {"PATH=/usr/bin:/bin"}, root_);
+        const auto binary = test::BuildFolder();
+        ASSERT_TRUE(binary.has_value());
+        scratch_ = std::make_unique<test::ScratchFolder>();
+        root_ = scratch_->Path();
+        (void)scratch_->Folder("home");
+        (void)scratch_->Folder("packages");
+        const ProcessResult install = RunProgram(
+            {QUORFW_CMAKE_COMMAND, "--install", binary->string(), "--prefix", Prefix().string()}, {"PATH=/usr/bin:/bin"},
+            root_);
         ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     }
 
-    static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     static std::filesystem::path Prefix() { return root_ / "prefix"; }
 
@@ -104,6 +59,7 @@ protected:
                           root_);
     }
 
+    static inline std::unique_ptr<test::ScratchFolder> scratch_;
     static inline std::filesystem::path root_;
 };
 
@@ -154,7 +110,7 @@ TEST_F(InstalledProgramTest, ScansTheSimulatedInstallationAndLogsInEnglish)
     (void)SetUpUiStrings(std::filesystem::path(source) / "lang", "en_US.UTF-8");
     const std::string english = LoadUiString(kTextScanStart);
     ASSERT_FALSE(english.empty());
-    const std::string log = ReadAll(root_ / "packages/UpdateLog.txt");
+    const std::string log = scratch_->Read("packages/UpdateLog.txt");
     EXPECT_NE(log.find("-" + english), std::string::npos) << log;
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/RandomBytes.h"
 #include "programming/FirmwareTransfer.h"
 
 #include <algorithm>
@@ -16,14 +17,7 @@ namespace {
 
 constexpr const char* kArchive = "/tmp/update.tgz";
 
-std::vector<std::uint8_t> Noise(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<std::uint8_t>(rng());
-    return v;
-}
+using test::RandomBytes;
 
 struct FirmwareTransfer : ::testing::Test {
     ProgrammingBench bench;
@@ -36,7 +30,7 @@ struct FirmwareTransfer : ::testing::Test {
 
 TEST_F(FirmwareTransfer, ArchiveOf1000BytesTravelsInTwoCheckedBlocksAndIsCommitted)
 {
-    const auto image = Noise(1000, 1);
+    const auto image = RandomBytes(1000, 1);
     TransferFailure why;
     ASSERT_TRUE(TransferImage(bench.session, image, kArchive, 1, &why)) << why.Text();
 
@@ -74,7 +68,7 @@ TEST_F(FirmwareTransfer, ArchiveOf1000BytesTravelsInTwoCheckedBlocksAndIsCommitt
 
 TEST_F(FirmwareTransfer, KeypadOf480BytesSendsTwoFilledBlocksAndLeavesTheSessionInKeypadForm)
 {
-    const auto image = Noise(480, 2);
+    const auto image = RandomBytes(480, 2);
     ASSERT_TRUE(TransferImage(bench.session, image, "keypad", 2));
     EXPECT_EQ(bench.session.unit.type, 7u);
 
@@ -100,7 +94,7 @@ TEST_F(FirmwareTransfer, KeypadOf480BytesSendsTwoFilledBlocksAndLeavesTheSession
 TEST_F(FirmwareTransfer, BlocksAcknowledgedWith0x35)
 {
     bench.Receiver(ProgrammingBench::kScanner5).SetBlockAnswer(0x35);
-    const auto image = Noise(3000, 3);
+    const auto image = RandomBytes(3000, 3);
     ASSERT_TRUE(TransferImage(bench.session, image, kArchive, 0));
     EXPECT_EQ(bench.CommandsTo(ProgrammingBench::kScanner5, 0x18).size(), 4u);
     EXPECT_EQ(bench.Receiver(ProgrammingBench::kScanner5).Unpacked(), image);
@@ -109,7 +103,7 @@ TEST_F(FirmwareTransfer, BlocksAcknowledgedWith0x35)
 TEST_F(FirmwareTransfer, UnitIsHeldBeforeEveryEleventhBlockAttempt)
 {
     const std::size_t first = bench.recorder.written.size();
-    ASSERT_TRUE(TransferImage(bench.session, Noise(25 * 800, 4), kArchive, 0));
+    ASSERT_TRUE(TransferImage(bench.session, RandomBytes(25 * 800, 4), kArchive, 0));
     // Block attempts to the module between the holds sent to the unit. The unit missed the
     // key announced to the module, so the holds are read here as the tool wrote them.
     std::vector<int> runs{0};
@@ -137,7 +131,7 @@ TEST_F(FirmwareTransfer, RefusedBlockAbortsTheTransfer)
     bench.session.link.announcementAddress = ProgrammingBench::kScanner5;
     bench.Receiver(ProgrammingBench::kScanner5).RefuseBlockOnce(3);
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(8000, 5), kArchive, 0, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(8000, 5), kArchive, 0, &why));
     EXPECT_EQ(why.Text(), "block 3 @0x960: answer 0x85");
     EXPECT_EQ(bench.CommandsTo(ProgrammingBench::kScanner5, 0x18).size(), 4u);
     EXPECT_TRUE(bench.CommandsTo(ProgrammingBench::kScanner5, 0x19).empty());
@@ -156,7 +150,7 @@ TEST_F(FirmwareTransfer, GivesUpAfterMoreThan100UnansweredBlocksInARow)
     drop.command = 0x18;
     bench.installation->Faults().Add(drop);
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(2000, 6), kArchive, 1, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(2000, 6), kArchive, 1, &why));
     EXPECT_EQ(why.Text(), "block 0 @0x0: no answer");
     EXPECT_EQ(bench.CommandsTo(ProgrammingBench::kScanner6, 0x18).size(), 101u);
     EXPECT_TRUE(bench.CommandsTo(ProgrammingBench::kScanner6, 0x19).empty());
@@ -172,7 +166,7 @@ TEST_F(FirmwareTransfer, OtherAnswersToABlockAreNotCountedAsUnanswered)
         if (bench.CommandsTo(ProgrammingBench::kScanner6, 0x18).size() >= 120)
             receiver.SetBlockAnswer(0x82);
     };
-    const auto image = Noise(1600, 13);
+    const auto image = RandomBytes(1600, 13);
     TransferFailure why;
     ASSERT_TRUE(TransferImage(bench.session, image, kArchive, 1, &why)) << why.Text();
     EXPECT_GT(bench.CommandsTo(ProgrammingBench::kScanner6, 0x18).size(), 120u);
@@ -188,7 +182,7 @@ TEST_F(FirmwareTransfer, CommitNotConfirmedWithin20SecondsFails)
     bench.installation->Faults().Add(drop);
     const std::uint64_t before = bench.clock.NowMs();
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(2000, 7), kArchive, 1, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(2000, 7), kArchive, 1, &why));
     EXPECT_EQ(why.step, TransferFailure::Step::Commit);
     EXPECT_GE(bench.clock.NowMs() - before, 20000u);
     EXPECT_GE(bench.CommandsTo(ProgrammingBench::kScanner6, 0x09).size(), 2u);
@@ -202,7 +196,7 @@ TEST_F(FirmwareTransfer, StartWithoutAcceptanceFailsAfterThreeAttempts)
     drop.command = 0x17;
     bench.installation->Faults().Add(drop);
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(2000, 8), kArchive, 1, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(2000, 8), kArchive, 1, &why));
     EXPECT_EQ(why.Text(), "start: no answer");
     EXPECT_EQ(bench.CommandsTo(ProgrammingBench::kScanner6, 0x17).size(), 3u);
     EXPECT_TRUE(bench.CommandsTo(ProgrammingBench::kScanner6, 0x18).empty());
@@ -217,11 +211,11 @@ TEST_F(FirmwareTransfer, NothingIsSentForWhatCannotBeTransferred)
     } cases[] = {{4, kArchive, 100}, {0xFE, kArchive, 100}, {0, kArchive, 0}};
     for (const auto& c : cases) {
         TransferFailure why;
-        EXPECT_FALSE(TransferImage(bench.session, Noise(c.size, 9), c.name, c.slot, &why));
+        EXPECT_FALSE(TransferImage(bench.session, RandomBytes(c.size, 9), c.name, c.slot, &why));
         EXPECT_EQ(why.step, TransferFailure::Step::Refused);
     }
     bench.session.unit.type = 4;  // a unit whose firmware is not transferred this way
-    EXPECT_FALSE(TransferImage(bench.session, Noise(100, 9), "IE", 0xFF));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(100, 9), "IE", 0xFF));
     EXPECT_TRUE(bench.installation->Requests().empty());
 }
 
@@ -231,7 +225,7 @@ TEST_F(FirmwareTransfer, ClosedSessionEndsTheTransferAtOnce)
     bench.session.Close();
     const std::uint64_t before = bench.clock.NowMs();
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(5000, 10), kArchive, 0, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(5000, 10), kArchive, 0, &why));
     EXPECT_EQ(why.step, TransferFailure::Step::Closed);
     EXPECT_EQ(bench.clock.NowMs(), before);
     EXPECT_TRUE(bench.installation->Requests().empty());
@@ -252,7 +246,7 @@ TEST(FirmwareTransferStop, ClosingMidTransferStopsWithinOneBlock)
         }
     };
     TransferFailure why;
-    EXPECT_FALSE(TransferImage(bench.session, Noise(20000, 12), kArchive, 0, &why));
+    EXPECT_FALSE(TransferImage(bench.session, RandomBytes(20000, 12), kArchive, 0, &why));
     ASSERT_NE(closedAtMs, 0u);
     EXPECT_EQ(why.step, TransferFailure::Step::Closed);
     EXPECT_EQ(bench.CommandsTo(ProgrammingBench::kScanner5, 0x18).size(), blocksAtClose);
@@ -270,7 +264,7 @@ TEST_F(FirmwareTransfer, UnitTransferKeepsItsPauses)
     std::vector<std::uint64_t> writtenAtMs;
     bench.recorder.afterWrite = [&](std::size_t) { writtenAtMs.push_back(bench.clock.NowMs()); };
     const std::uint64_t calledMs = bench.clock.NowMs();
-    ASSERT_TRUE(TransferImage(bench.session, Noise(600, 14), "IE", 0xFF));
+    ASSERT_TRUE(TransferImage(bench.session, RandomBytes(600, 14), "IE", 0xFF));
 
     std::vector<std::uint64_t> atMs;
     std::vector<std::uint8_t> commands;
@@ -313,7 +307,7 @@ TEST(FirmwareTransferUnit, Type1UnitTakesTheFirst28672BytesAndRestartsWithItsNew
     ASSERT_EQ(bench.session.unit.type, 1u);
     bench.installation->ClearLogs();
 
-    const auto image = Noise(40000, 11);
+    const auto image = RandomBytes(40000, 11);
     ASSERT_TRUE(TransferImage(bench.session, image, "IE", 0xFF));
     const std::uint32_t unit = bench.session.unit.address;
     const auto starts = bench.CommandsTo(unit, 0x17);

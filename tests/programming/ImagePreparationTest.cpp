@@ -5,6 +5,7 @@
 #include <chrono>
 #include <random>
 
+#include "tests/support/RandomBytes.h"
 #include "base/Clock.h"
 #include "base/LittleEndian.h"
 #include "programming/DeviceContainer.h"
@@ -17,14 +18,7 @@
 namespace quorfw {
 namespace {
 
-std::vector<std::uint8_t> Noise(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<std::uint8_t>(rng());
-    return v;
-}
+using test::RandomBytes;
 
 std::vector<std::uint8_t> Compressible(std::size_t n)
 {
@@ -55,7 +49,7 @@ TEST(ImageCompression, CompressesWhatShrinksAndKeepsTheRestRaw)
     EXPECT_LT(packed.bytes.size(), text.size());
     EXPECT_EQ(Decompress(packed.bytes, text.size()), text);
 
-    const auto noise = Noise(5000, 1);
+    const auto noise = RandomBytes(5000, 1);
     const PackedImage raw = CompressImage(noise);
     EXPECT_FALSE(raw.compressed);
     EXPECT_EQ(raw.bytes, noise);
@@ -75,8 +69,8 @@ TEST(DeviceContainer, ValueTexts)
 
 TEST(DeviceContainer, LaysOutImageVersionSettingsAndValues)
 {
-    const auto image = Noise(3000, 2);
-    const auto settings = Noise(400, 3);
+    const auto image = RandomBytes(3000, 2);
+    const auto settings = RandomBytes(400, 3);
     const std::vector<std::string> values{"931166", "720314", "12"};
     const auto container = BuildDeviceContainer(image, VersionToBcd(5050012), settings, values);
     ASSERT_TRUE(container);
@@ -95,21 +89,21 @@ TEST(DeviceContainer, LaysOutImageVersionSettingsAndValues)
 
 TEST(DeviceContainer, KeepsAtMost61ValuesAndRefusesWhatDoesNotFit)
 {
-    const auto settings = Noise(388, 4);
+    const auto settings = RandomBytes(388, 4);
     const std::vector<std::string> many(62, "7");
-    const auto capped = BuildDeviceContainer(Noise(10, 5), 0, settings, many);
+    const auto capped = BuildDeviceContainer(RandomBytes(10, 5), 0, settings, many);
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->size(), 1048976u + 4 * 61);
     EXPECT_EQ(ReadLe32(capped->data()), 1048976u + 4 * 61);
 
     EXPECT_TRUE(BuildDeviceContainer(std::vector<std::uint8_t>(1048576, 1), 0, settings, {}));
     EXPECT_FALSE(BuildDeviceContainer(std::vector<std::uint8_t>(1048577, 1), 0, settings, {}));
-    EXPECT_FALSE(BuildDeviceContainer(Noise(10, 5), 0, Noise(387, 4), {}));
+    EXPECT_FALSE(BuildDeviceContainer(RandomBytes(10, 5), 0, RandomBytes(387, 4), {}));
 }
 
 TEST(DeviceContainer, PackedBehindItsHeader)
 {
-    const auto settings = Noise(388, 6);
+    const auto settings = RandomBytes(388, 6);
     const auto container = BuildDeviceContainer(Compressible(200000), 0x01020304, settings, {}).value();
     const auto packed = PackDeviceContainer(container);
     ASSERT_GT(packed.size(), 12u);
@@ -126,13 +120,13 @@ constexpr std::uint32_t kKey = 0x5A5A5A50;
 
 struct MergeFixture : ::testing::Test {
     ModuleInfo module;
-    std::vector<std::uint8_t> block = Noise(388, 7);
+    std::vector<std::uint8_t> block = RandomBytes(388, 7);
     std::array<std::uint8_t, 404> original{};
 
     void SetUp() override
     {
         module = ModuleInfo{};
-        auto noise = Noise(404, 8);
+        auto noise = RandomBytes(404, 8);
         std::copy(noise.begin(), noise.end(), module.information.begin());
         SetSerial("93116600000001");
         WriteLe32(&module.information[8], 3000419);
@@ -259,7 +253,7 @@ TEST_F(MergeFixture, Byte269OnlyForFirmwareGeneration6)
 TEST_F(MergeFixture, AnUnusableBlockOnlyClearsTheClearedArea)
 {
     const std::vector<std::uint8_t> garbage{1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const auto shortBlock = EncryptContainer(Noise(387, 9), kKey, ContainerHeader::Short);
+    const auto shortBlock = EncryptContainer(RandomBytes(387, 9), kKey, ContainerHeader::Short);
     for (const std::vector<std::uint8_t>* tmpl : {static_cast<const std::vector<std::uint8_t>*>(nullptr), &garbage, &shortBlock}) {
         SetUp();
         module.settingsValid = 1;
@@ -329,7 +323,7 @@ TEST(ImageConfigPatch, FlagWordFromOptionsAndAddress)
 
 std::vector<std::uint8_t> ModuleImage(std::size_t size, std::uint32_t end)
 {
-    auto image = Noise(size, 11);
+    auto image = RandomBytes(size, 11);
     WriteLe32(&image[0x20], end);
     return image;
 }
@@ -342,7 +336,7 @@ TEST(ImageConfigPatch, WritesConfigurationAreaAndChecksumForEachLayout)
         auto image = ModuleImage(size, static_cast<std::uint32_t>(size));
         const auto before = image;
         ModuleInfo module;
-        auto noise = Noise(404, 12);
+        auto noise = RandomBytes(404, 12);
         std::copy(noise.begin(), noise.end(), module.information.begin());
         WriteLe32(&module.information[108], 0x10);
 
@@ -389,10 +383,10 @@ TEST(ImageConfigPatch, RefusesImagesTooShortForTheirLayoutWithoutTouchingAnythin
         std::vector<std::uint8_t> image = c.size >= 0x24 ? ModuleImage(c.size, c.end) : std::vector<std::uint8_t>(c.size);
         const auto before = image;
         ModuleInfo module;
-        auto noise = Noise(404, 13);
+        auto noise = RandomBytes(404, 13);
         std::copy(noise.begin(), noise.end(), module.information.begin());
         const auto info = module.information;
-        const auto sealed = EncryptContainer(Noise(388, 14), kKey, ContainerHeader::Short);
+        const auto sealed = EncryptContainer(RandomBytes(388, 14), kKey, ContainerHeader::Short);
         EXPECT_FALSE(PatchImageConfig(image, c.version, module, &sealed, 202401)) << c.version << " " << c.size;
         EXPECT_EQ(image, before);
         EXPECT_EQ(module.information, info);
@@ -405,7 +399,7 @@ TEST(ImageConfigPatch, MergesTheSettingsBlockBeforeWriting)
     auto image = ModuleImage(0x38 + 392, 0x38 + 392);
     ModuleInfo module;
     WriteLe32(&module.information[108], 0x10);  // a bit the module keeps, and that sets the flag word
-    auto block = Noise(388, 15);
+    auto block = RandomBytes(388, 15);
     WriteLe32(&block[108], 0x01);  // a bit the package decides
     const auto sealed = EncryptContainer(block, kKey, ContainerHeader::Long);
     ASSERT_TRUE(PatchImageConfig(image, 3000420, module, &sealed, 202401));

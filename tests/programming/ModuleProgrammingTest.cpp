@@ -15,6 +15,7 @@
 #include "programming/ImageConfigPatch.h"
 #include "programming/SettingsMerge.h"
 #include "tests/programming/ProgrammingBench.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/DemoImage.h"
 
 namespace quorfw {
@@ -53,13 +54,10 @@ BuiltPackage BuildPackage(const std::string& version5, const std::string& versio
     std::string error;
     EXPECT_TRUE(BuildPackageRecord(content, record, error)) << error;
 
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("quorfw-programming-" + std::to_string(::getpid()) + "-" + version5 + ".qup");
+    const test::ScratchFolder scratch;
     const auto sealed = ProgrammingBench::Seal(record);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sealed.data()),
-                                                static_cast<std::streamsize>(sealed.size()));
-    EXPECT_TRUE(p.file.Load(path.string(), false));
-    std::filesystem::remove(path);
+    scratch.Write("test.qup", std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()));
+    EXPECT_TRUE(p.file.Load((scratch / "test.qup").string(), false));
     return p;
 }
 

@@ -15,8 +15,8 @@
 #include "bus/ModuleIdentity.h"
 #include "base/Clock.h"
 #include "sim/InstallationConfig.h"
-#include "sim/SimConverter.h"
 #include "sim/SimInstallation.h"
+#include "tests/support/SimulatedBus.h"
 #include "sim/FrameRecorder.h"
 #include "sim/StationLink.h"
 #include "tools/PackageWriter.h"
@@ -26,19 +26,17 @@ namespace quorfw {
 // The simulated default installation (a unit of type 3; slot 0 a finger scanner of type 5,
 // slot 1 one of type 6, slot 2 a keypad) behind the simulated converter, in virtual time,
 // with a session that has scanned it, read every station and announced its key.
-struct ProgrammingBench {
+struct ProgrammingBench : test::SimulatedLine {
     static constexpr std::uint32_t kScanner5 = 0x70123456;
     static constexpr std::uint32_t kScanner6 = 0x50234567;
     static constexpr std::uint32_t kKeypad = 0x80345678;
     static constexpr std::uint32_t kPackageKey = 0x3C5A9870;
 
     explicit ProgrammingBench(InstallationConfig config = InstallationConfig::Default(), std::uint64_t seed = 1)
-        : installation(std::make_shared<SimInstallation>(config, seed)),
-          converter(clock, installation),
-          recorder(converter),
+        : test::SimulatedLine(config, seed), recorder(converter),
           session(recorder, clock, static_cast<std::uint32_t>(seed) * 7 + 1)
     {
-        EXPECT_TRUE(converter.Open(SimConverter::kId, 115200));
+        EXPECT_TRUE(opened);
     }
 
     // What every worker does before it programs anything.
@@ -54,16 +52,6 @@ struct ProgrammingBench {
     }
 
     SimTransferReceiver& Receiver(std::uint32_t address) { return *installation->Firmware().Receiver(address); }
-
-    std::vector<BusMessage> CommandsTo(std::uint32_t station, std::uint8_t command) const
-    {
-        std::vector<BusMessage> found;
-        for (const SimRequestRecord& r : installation->Requests()) {
-            if (r.station == station && !r.message.IsHeaderOnly() && r.message.Command() == command)
-                found.push_back(r.message);
-        }
-        return found;
-    }
 
     // Asks the module until it answers its identity again after a restart (at most 20 s, as
     // the update run does).
@@ -99,9 +87,6 @@ struct ProgrammingBench {
         return EncryptContainer(plain, kPackageKey, ContainerHeader::Long);
     }
 
-    VirtualClock clock;
-    std::shared_ptr<SimInstallation> installation;
-    SimConverter converter;
     FrameRecorder recorder;
     BusSession session;
 };

@@ -1,3 +1,4 @@
+#include "tests/support/RandomBytes.h"
 #include "sim/SimTransferReceiver.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +48,7 @@ BusMessage Commit(const std::string& name, std::uint32_t crcRegister, std::uint3
     return Request(0x09, crcRegister, length, std::vector<std::uint8_t>(name.begin(), name.end()));
 }
 
-std::vector<std::uint8_t> Noise(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<std::uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<std::uint8_t>(rng());
-    return v;
-}
+using test::RandomBytes;
 
 std::uint8_t Code(SimTransferReceiver& r, const BusMessage& m)
 {
@@ -76,7 +70,7 @@ std::optional<SimTransferReceiver::Answer> SendArchive(SimTransferReceiver& r, s
 
 TEST(SimTransferReceiver, RefusesBlocksThatDoNotCheckOut)
 {
-    const auto image = Noise(2000, 1);
+    const auto image = RandomBytes(2000, 1);
     const auto plan = PlanTransfer({image, "/tmp/update.tgz", 2, 0, 0x20000000}).value();
     struct Case {
         const char* what;
@@ -100,7 +94,7 @@ TEST(SimTransferReceiver, RefusesBlocksThatDoNotCheckOut)
 
 TEST(SimTransferReceiver, KeypadBlocksCarryTheirCrc8AndARepeatedBlockIsTakenOnce)
 {
-    const auto image = Noise(700, 2);
+    const auto image = RandomBytes(700, 2);
     const auto plan = PlanTransfer({image, "keypad", 2, 0, 0x20000000}).value();
     SimTransferReceiver r;
     ASSERT_EQ(Code(r, Start("keypad", 2)), 0x82);
@@ -122,7 +116,7 @@ TEST(SimTransferReceiver, KeypadBlocksCarryTheirCrc8AndARepeatedBlockIsTakenOnce
 
 TEST(SimTransferReceiver, CommitChecksRegisterLengthAndName)
 {
-    const auto image = Noise(1000, 3);
+    const auto image = RandomBytes(1000, 3);
     const std::string name = "/tmp/update.tgz";
     const auto plan = PlanTransfer({image, name, 2, 0, 0x20000000}).value();
     struct Case {
@@ -174,7 +168,7 @@ TEST(SimTransferReceiver, UnpacksRawCompressedAndDeviceContainers)
     EXPECT_EQ(raw.ImageVersion(), 5040302u);
 
     SimTransferReceiver device;
-    const auto container = BuildDeviceContainer(image, 0x05040302, Noise(388, 4), {}).value();
+    const auto container = BuildDeviceContainer(image, 0x05040302, RandomBytes(388, 4), {}).value();
     EXPECT_EQ(SendArchive(device, PackDeviceContainer(container)).value().operand1, 1u);
     EXPECT_TRUE(device.WasDeviceContainer());
     EXPECT_EQ(device.Unpacked(), container);

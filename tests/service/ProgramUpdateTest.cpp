@@ -9,7 +9,7 @@
 #include "base/LittleEndian.h"
 #include "service/CProgrammUpdate.h"
 #include "serviceformats/ProgramUpdateFile.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw::test {
 namespace {

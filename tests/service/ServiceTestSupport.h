@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/service-sim/ServiceSimulator.h"
 
 namespace quorfw::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "base/AtomicFileWrite.h"
 #include "userdata/BackupComparison.h"
 

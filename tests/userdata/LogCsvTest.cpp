@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/UiTexts.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace quorfw {
 namespace {

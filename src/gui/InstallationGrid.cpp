@@ -1,0 +1,199 @@
+#include "gui/InstallationGrid.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "gui/ControlIds.h"
+#include "gui/GuiText.h"
+
+namespace quorfw {
+
+namespace {
+
+namespace ids = controlid::window;
+
+QLineEdit* MakeCell(QWidget* parent, int id)
+{
+    auto* cell = new QLineEdit(parent);
+    cell->setObjectName(ControlName(static_cast<std::uint32_t>(id)));
+    cell->setReadOnly(true);
+    cell->setFocusPolicy(Qt::NoFocus);
+    // A hidden cell keeps its place, so the grid does not jump while a scan fills it.
+    QSizePolicy policy = cell->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    cell->setSizePolicy(policy);
+    return cell;
+}
+
+QLabel* MakeHeader(QWidget* parent, int id, std::uint32_t text)
+{
+    auto* label = new QLabel(UiText(text), parent);
+    label->setObjectName(ControlName(static_cast<std::uint32_t>(id)));
+    return label;
+}
+
+// The decorative pictures in front of the grid rows: the control unit, a module.
+QPixmap RowPicture(bool unit)
+{
+    constexpr int kSize = 24;
+    QPixmap picture(kSize, kSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor body(0x26, 0x44, 0x71);
+    if (unit) {
+        painter.setPen(QPen(body, 1.5));
+        painter.setBrush(QColor(0xdd, 0xe4, 0xee));
+        painter.drawRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
+        painter.setBrush(QColor(0x6f, 0xb3, 0x5a));
+        painter.drawRect(QRectF(6, 5, 12, 6));
+        painter.setBrush(body);
+        for (int i = 0; i < 3; ++i) {
+            painter.drawEllipse(QPointF(7.5 + i * 4.5, 16), 1.3, 1.3);
+        }
+    } else {
+        painter.setPen(QPen(body, 1.5));
+        painter.setBrush(QColor(0xee, 0xee, 0xee));
+        painter.drawRoundedRect(QRectF(5, 1, 14, 22), 4, 4);
+        painter.setBrush(Qt::NoBrush);
+        for (int r = 2; r <= 6; r += 2) {
+            painter.drawArc(QRectF(12 - r, 12 - r, 2 * r, 2 * r), 30 * 16, 300 * 16);
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+InstallationGrid::InstallationGrid(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(MakeHeader(this, ids::kSerialLabel, kTextSerialColumn), 0, 1);
+    grid->addWidget(MakeHeader(this, ids::kVersionLabel, kTextVersionColumn), 0, 2);
+    grid->addWidget(MakeHeader(this, ids::kAvailableLabel, kTextAvailableColumn), 0, 4);
+    grid->addWidget(MakeHeader(this, ids::kUpdateLabel, kTextUpdateColumn), 0, 5);
+
+    auto addRow = [&](RowWidgets& widgets, const ids::GridRowIds& rowIds, int gridRow, bool unit, bool decorated) {
+        if (decorated) {
+            auto* picture = new QLabel(this);
+            picture->setPixmap(RowPicture(unit));
+            grid->addWidget(picture, gridRow, 0);
+        }
+        widgets.serial = MakeCell(this, rowIds.serial);
+        widgets.version = MakeCell(this, rowIds.version);
+        widgets.available = MakeCell(this, rowIds.available);
+        widgets.state = MakeCell(this, rowIds.state);
+        grid->addWidget(widgets.serial, gridRow, 1);
+        grid->addWidget(widgets.version, gridRow, 2);
+        if (!unit) {
+            widgets.name = MakeCell(this, rowIds.name);
+            grid->addWidget(widgets.name, gridRow, 3);
+        }
+        grid->addWidget(widgets.available, gridRow, 4);
+        grid->addWidget(widgets.state, gridRow, 5);
+    };
+    // The unit row, then module rows 0-7; rows 4-7 are never filled or shown.
+    addRow(unit_, ids::kUnitRow, 1, true, true);
+    for (int row = 0; row < kModuleRowCount; ++row) {
+        RowWidgets& widgets = modules_[static_cast<std::size_t>(row)];
+        addRow(widgets, ids::kModuleRows[static_cast<std::size_t>(row)], row + 2, false, row < kScannedModuleRows);
+        if (row >= kScannedModuleRows) {
+            for (QLineEdit* cell : {widgets.serial, widgets.version, widgets.name, widgets.available, widgets.state}) {
+                QSizePolicy policy = cell->sizePolicy();
+                policy.setRetainSizeWhenHidden(false);
+                cell->setSizePolicy(policy);
+                cell->hide();
+            }
+        }
+    }
+    grid->setColumnStretch(1, 4);
+    grid->setColumnStretch(2, 3);
+    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(4, 3);
+    grid->setColumnStretch(5, 3);
+    grid->setRowStretch(kModuleRowCount + 2, 1);
+}
+
+InstallationGrid::RowWidgets& InstallationGrid::Row(int row)
+{
+    return row == kUnitRow ? unit_ : modules_.at(static_cast<std::size_t>(row));
+}
+
+void InstallationGrid::HideIdentities()
+{
+    for (int row = kUnitRow; row < kScannedModuleRows; ++row) {
+        RowWidgets& widgets = Row(row);
+        widgets.serial->hide();
+        widgets.version->hide();
+        if (widgets.name != nullptr) {
+            widgets.name->hide();
+        }
+    }
+}
+
+void InstallationGrid::ShowRow(int row, const RowIdentity& identity, bool visible)
+{
+    RowWidgets& widgets = Row(row);
+    if (visible) {
+        widgets.serial->setText(QString::fromStdString(identity.serial));
+        widgets.version->setText(QString::fromStdString(identity.version));
+        if (widgets.name != nullptr && identity.hasName) {
+            widgets.name->setText(QString::fromStdString(identity.name));
+        }
+    }
+    widgets.serial->setVisible(visible);
+    widgets.version->setVisible(visible);
+    if (widgets.name != nullptr) {
+        widgets.name->setVisible(visible);
+    }
+}
+
+void InstallationGrid::SetAvailableVersion(int row, const std::string& text)
+{
+    Row(row).available->setText(QString::fromStdString(text));
+}
+
+void InstallationGrid::SetUpdateStateText(int row, const std::string& text)
+{
+    RowWidgets& widgets = Row(row);
+    widgets.state->setText(QString::fromStdString(text));
+    widgets.state->setToolTip(QString());
+}
+
+void InstallationGrid::ShowAvailabilityCells(int row, bool visible)
+{
+    Row(row).available->setVisible(visible);
+    Row(row).state->setVisible(visible);
+}
+
+void InstallationGrid::SetRestartCheck(int row, RestartCheck check)
+{
+    RowWidgets& widgets = Row(row);
+    const std::string serial = widgets.serial->text().toStdString();
+    const std::string reported = widgets.version->text().toStdString();
+    const std::string programmed = widgets.available->text().toStdString();
+    std::string tip;
+    switch (check) {
+    case RestartCheck::Verified:
+        tip = FormatUiString(kTextRestartVerified, serial, reported);
+        break;
+    case RestartCheck::NotBack:
+        tip = FormatUiString(kTextRestartNotBack, serial);
+        break;
+    case RestartCheck::OtherVersion:
+        tip = FormatUiString(kTextRestartOtherVersion, serial, reported, programmed);
+        break;
+    case RestartCheck::None:
+        break;
+    }
+    widgets.state->setToolTip(QString::fromStdString(tip).trimmed());
+}
+
+}  // namespace quorfw

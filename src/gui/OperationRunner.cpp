@@ -1,0 +1,183 @@
+#include "gui/OperationRunner.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "model/UpdateLog.h"
+#include "gui/WindowHost.h"
+#include "gui/WindowPrompts.h"
+
+namespace quorfw {
+
+namespace {
+
+constexpr int kWorkerPollMs = 2;
+
+}  // namespace
+
+bool OperationRunner::OperationRunning() const
+{
+    switch (state_) {
+    case State::Idle:
+        return false;
+    case State::Running:
+        return true;
+    case State::HandingOver:
+    case State::StoppingForHandOver:
+    case State::Closing:
+    case State::Closed:
+        break;
+    }
+    return model_.Busy();
+}
+
+bool OperationRunner::CommandsWait() const
+{
+    return state_ == State::HandingOver || state_ == State::StoppingForHandOver || state_ == State::Closing;
+}
+
+bool OperationRunner::OutcomeShown() const
+{
+    return state_ != State::StoppingForHandOver && !ClosingOrClosed();
+}
+
+void OperationRunner::ShowMessage(std::uint32_t stringId, const std::string& text)
+{
+    if (OutcomeShown()) {
+        prompts_.Message(&window_, stringId, text, LookOf(stringId));
+    }
+}
+
+bool OperationRunner::Confirm(std::uint32_t stringId, const std::string& text)
+{
+    return OutcomeShown() && prompts_.AskOkCancel(&window_, stringId, text);
+}
+
+void OperationRunner::ShowOutcome(std::uint32_t stringId, const std::string& line, int code)
+{
+    if (traits_.outcomeInBox && OutcomeShown()) {
+        prompts_.Message(&window_, stringId, line, code == 0 ? MessageLook::Information : MessageLook::Error);
+    }
+}
+
+bool OperationRunner::StartAfterPrevious(const std::function<MainModel::StartResult()>& start, RunTraits traits)
+{
+    if (OperationRunning() || !WaitForWorkerServing(MainModel::kPreviousWorkerWait)) {
+        return false;
+    }
+    return Start(start, traits) == MainModel::StartResult::Started;
+}
+
+MainModel::StartResult OperationRunner::Start(const std::function<MainModel::StartResult()>& start,
+                                              RunTraits traits)
+{
+    const MainModel::StartResult result = start();
+    if (result == MainModel::StartResult::Started) {
+        state_ = State::Running;
+        traits_ = traits;
+    }
+    return result;
+}
+
+bool OperationRunner::StartAfterHandOver(const HandOverWaits& waits,
+                                         const std::function<MainModel::StartResult()>& start, RunTraits traits)
+{
+    if (!HandOverFromRunningWorker(waits)) {
+        return false;
+    }
+    const MainModel::StartResult result = Start(start, traits);
+    if (result == MainModel::StartResult::PreviousStillRunning) {
+        host_.SetStatusText(LoadUiString(kTextOperationNotStopped));
+    }
+    return result == MainModel::StartResult::Started;
+}
+
+bool OperationRunner::HandOverFromRunningWorker(const HandOverWaits& waits)
+{
+    if (model_.WaitForOperation(std::chrono::milliseconds{0})) {
+        return true;
+    }
+    state_ = State::HandingOver;
+    bool ended = waits.grace.count() > 0 && WaitForWorkerServing(waits.grace);
+    if (!ended && !ClosingOrClosed()) {
+        // Told to stop, every wait of the worker ends and it ends its run. Its session is
+        // never taken from under it: one that still runs after the bounded wait keeps it.
+        state_ = State::StoppingForHandOver;
+        model_.RequestStop();
+        ended = WaitForWorkerServing(waits.stop);
+    }
+    // A close while waiting has stopped the worker and decided the state.
+    if (ClosingOrClosed()) {
+        return false;
+    }
+    if (ended) {
+        state_ = State::Idle;
+        return true;
+    }
+    // It runs on as long as its session exists: until just before it reports its end.
+    state_ = model_.Busy() ? State::Running : State::Idle;
+    host_.SetStatusText(LoadUiString(kTextOperationNotStopped));
+    return false;
+}
+
+bool OperationRunner::OperationEnded()
+{
+    if (state_ == State::Running) {
+        state_ = State::Idle;
+    }
+    const bool held = traits_.holdsSelectors;
+    traits_.holdsSelectors = false;
+    return held;
+}
+
+bool OperationRunner::WaitForWorkerServing(std::chrono::milliseconds timeout)
+{
+    if (model_.WaitForOperation(std::chrono::milliseconds{0})) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (model_.WaitForOperation(std::chrono::milliseconds{0}) || std::chrono::steady_clock::now() >= deadline) {
+            loop.quit();
+        }
+    });
+    poll.start(kWorkerPollMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return model_.WaitForOperation(std::chrono::milliseconds{0});
+}
+
+void OperationRunner::Close(bool logFirst, const std::function<void()>& afterStop)
+{
+    if (logFirst) {
+        LogProgramClosed();
+    }
+    state_ = State::Closing;
+    StopWorker();
+    afterStop();
+    if (!logFirst) {
+        LogProgramClosed();
+    }
+    state_ = State::Closed;
+}
+
+void OperationRunner::LogProgramClosed()
+{
+    (void)UpdateLog(model_.packageFolder, model_.clock()).AppendUpdateLog(LoadUiString(kTextProgramClosed));
+}
+
+void OperationRunner::StopWorker()
+{
+    if (!model_.WaitForOperation(std::chrono::milliseconds{0})) {
+        // The session's state closed ends every wait of the worker; it then ends its run.
+        model_.RequestStop();
+        if (!WaitForWorkerServing(kStopWait)) {
+            host_.Detach();
+        }
+    }
+}
+
+}  // namespace quorfw

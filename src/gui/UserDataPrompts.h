@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace quorfw {
+
+class WindowPrompts;
+
+// The file dialogs of backup, restore and export; nullopt when the user cancels. Restore
+// first says what it is about to do.
+[[nodiscard]] std::optional<std::string> ChooseBackupFile(WindowPrompts& prompts, QWidget* parent);
+[[nodiscard]] std::optional<std::string> ChooseRestoreFile(WindowPrompts& prompts, QWidget* parent);
+[[nodiscard]] std::optional<std::string> ChooseExportFile(WindowPrompts& prompts, QWidget* parent);
+
+}  // namespace quorfw

@@ -1,0 +1,297 @@
+#include "operations/BackupOperation.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "base/FileRead.h"
+#include "base/UiStringIds.h"
+#include "bus/BusSession.h"
+#include "bus/CommandFrames.h"
+#include "bus/DeviceTypes.h"
+#include "bus/ModuleIdentity.h"
+#include "model/GridRows.h"
+#include "model/MainModel.h"
+#include "operations/OperationContext.h"
+#include "operations/UnitConnection.h"
+#include "userdata/BackupComparison.h"
+#include "userdata/BackupFile.h"
+#include "userdata/DataBlockCommands.h"
+#include "userdata/RecordFormat.h"
+#include "userdata/TemplateCommands.h"
+#include "userdata/TemplateSlots.h"
+#include "userdata/UnitDataBlocks.h"
+#include "userdata/UserDataSet.h"
+
+namespace quorfw {
+
+namespace {
+
+// Command 35 to module slot 0 before the users are read.
+constexpr std::uint32_t kCmd35DelayMs = 50;
+
+std::array<std::uint32_t, BusSession::kModuleSlots> ModuleAddresses(const BusSession& session)
+{
+    std::array<std::uint32_t, BusSession::kModuleSlots> addresses{};
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        addresses[i] = session.modules[i].address;
+    }
+    return addresses;
+}
+
+class BackupRun {
+public:
+    explicit BackupRun(OperationContext& ctx) : ctx_(ctx) {}
+
+    void Run();
+
+private:
+    [[nodiscard]] bool Backup();
+    void ReadModules();
+    void SendCommand35();
+    [[nodiscard]] bool ReadUsers();
+    void ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber);
+    [[nodiscard]] bool ReadBlocks();
+    [[nodiscard]] bool WriteAndVerify();
+    void Progress(std::uint32_t percent);
+    void End(bool succeeded);
+
+    OperationContext& ctx_;
+    bool newFormat_ = false;
+};
+
+void BackupRun::Run()
+{
+    MainModel& model = ctx_.model;
+    model.userDataOutcome = UserDataOutcome{};
+    const bool connected = ConnectToUnit(ctx_);
+    newFormat_ = UsesNewRecordFormat(ctx_.session.unit.version);
+    if (!connected) {
+        ctx_.Message(kTextBackupFailed);
+        model.userDataOutcome.message = kTextBackupFailed;
+        End(false);
+        return;
+    }
+    End(Backup());
+}
+
+bool BackupRun::Backup()
+{
+    BusSession& session = ctx_.session;
+    MainModel& model = ctx_.model;
+    if (session.unit.type == kUnitTypeWithModules) {
+        (void)session.AnnounceLinkKey(BusSession::kAnnounceAll);
+    }
+    ReadModules();
+    SendCommand35();
+    if (!ReadUsers() || !ReadBlocks()) {
+        ctx_.Message(kTextBackupFailed);
+        model.userDataOutcome.message = kTextBackupFailed;
+        return false;
+    }
+    Progress(99);
+    if (!WriteAndVerify()) {
+        return false;
+    }
+    ctx_.Message(kTextBackupSaved);
+    model.userDataOutcome.message = kTextBackupSaved;
+    return true;
+}
+
+void BackupRun::ReadModules()
+{
+    BusSession& session = ctx_.session;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        if (ReadModuleInfo(session, static_cast<std::uint8_t>(i))) {
+            const int row = static_cast<int>(i);
+            ctx_.ShowRow(row, true);
+            ctx_.model.displayed.Row(row).type = session.modules[i].type;
+        } else {
+            session.modules[i].present = 0;
+        }
+    }
+}
+
+void BackupRun::SendCommand35()
+{
+    BusSession& session = ctx_.session;
+    BusMessage request;
+    FillCommand35Request(session.link, request, session.modules[0].address, Command35Form::Padded);
+    // What the module does with it is its own affair; the answer is not looked at.
+    (void)session.TransactTimed(request, 0, kCmd35DelayMs);
+}
+
+bool BackupRun::ReadUsers()
+{
+    BusSession& session = ctx_.session;
+    UserDataSet& set = ctx_.model.userData;
+    Progress(10);
+    UserListRead users;
+    const bool read = ReadUserList(session, users);
+    Progress(50);
+    if (!read) {
+        return false;
+    }
+    const std::size_t count = newFormat_ ? users.newRecords.size() : users.records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Progress(50 + static_cast<std::uint32_t>(i * 40 / count));
+        USERDATAWITHFINGER entry;
+        std::uint8_t userNumber = 0;
+        if (newFormat_) {
+            entry.recordNew = users.newRecords[i];
+            userNumber = entry.recordNew.userNumber;
+        } else {
+            entry.record = users.records[i];
+            userNumber = entry.record.userNumber;
+        }
+        ReadTemplates(entry, newFormat_, userNumber);
+        set.users.push_back(std::move(entry));
+    }
+    return true;
+}
+
+void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber)
+{
+    BusSession& session = ctx_.session;
+    const unsigned slots = newFormat ? kTemplateSlots : kOlderFormatTemplateSlots;
+    const auto addresses = ModuleAddresses(session);
+    for (unsigned slot = 0; slot < slots; ++slot) {
+        const bool announced =
+            newFormat ? entry.recordNew.HasTemplateInSlot(slot) : entry.record.HasTemplateInSlot(slot);
+        if (!announced) {
+            continue;
+        }
+        // A slot no module holds, or a read that fails, stays empty; the backup goes on.
+        const std::optional<unsigned> holder = TemplateHolderSlot(slot, newFormat, addresses);
+        const std::optional<std::uint32_t> selector = newFormat
+                                                          ? TemplateSelector(userNumber, slot)
+                                                          : std::optional<std::uint32_t>((std::uint32_t{userNumber} << 8) |
+                                                                                         (slot << 4));
+        std::vector<std::uint8_t> bytes;
+        if (!holder || !selector || !ReadTemplate(session, static_cast<std::uint8_t>(*holder), *selector, bytes)) {
+            continue;
+        }
+        if (auto buffer = MakeTemplateBuffer(slot, bytes)) {
+            entry.templates[slot] = std::move(*buffer);
+        }
+    }
+}
+
+bool BackupRun::ReadBlocks()
+{
+    BusSession& session = ctx_.session;
+    UserDataSet& set = ctx_.model.userData;
+    // Each block goes into the set only once it was read whole.
+    Progress(90);
+    std::array<std::uint8_t, UnitBlock1.size> block1{};
+    if (!ReadDataBlock(session, UnitBlock1.readSelector, block1)) {
+        return false;
+    }
+    set.unitBlock1 = block1;
+    Progress(92);
+    std::array<std::uint8_t, kUnitBlock2LongSize> block2{};
+    const std::size_t block2Size = newFormat_ ? kUnitBlock2LongSize : kUnitBlock2ShortSize;
+    if (!ReadDataBlock(session, UnitBlock2.readSelector, std::span<std::uint8_t>(block2).first(block2Size))) {
+        return false;
+    }
+    if (newFormat_) {
+        std::copy_n(block2.begin(), kUnitBlock2LongSize, set.unitBlock2Long.begin());
+    } else {
+        std::copy_n(block2.begin(), kUnitBlock2ShortSize, set.unitBlock2Short.begin());
+    }
+    Progress(94);
+    std::array<std::uint8_t, UnitBlock3.size> block3{};
+    if (!ReadDataBlock(session, UnitBlock3.readSelector, block3)) {
+        return false;
+    }
+    set.unitBlock3 = block3;
+    // Blocks a unit of another type does not have go into the file as zeros, never as
+    // whatever an earlier operation left in the set.
+    set.ZeroUnitType3Blocks();
+    if (session.unit.type != kUnitTypeWithModules) {
+        return true;
+    }
+    Progress(96);
+    std::array<std::uint8_t, UnitBlock4.size> block4{};
+    if (!ReadDataBlock(session, UnitBlock4.readSelector, block4)) {
+        return false;
+    }
+    set.unitBlock4 = block4;
+    if (!newFormat_) {
+        return true;
+    }
+    Progress(98);
+    std::array<std::uint8_t, UnitBlock9.size> block9{};
+    if (!ReadDataBlock(session, UnitBlock9.readSelector, block9)) {
+        return false;
+    }
+    set.unitBlock9 = block9;
+    Progress(98);
+    std::array<std::uint8_t, kPageAreaSize> pageArea{};
+    if (!ReadPageArea(session, pageArea)) {
+        return false;
+    }
+    set.unitBlock10 = pageArea;
+    return true;
+}
+
+bool BackupRun::WriteAndVerify()
+{
+    MainModel& model = ctx_.model;
+    UserDataSet& set = model.userData;
+    const std::uint8_t format = BackupFormatFor(newFormat_);
+    if (const FileWriteResult written = WriteBackupFile(model.userDataPath, set, format); !written) {
+        ctx_.LogText(kTextBackupFileNotCreated, LoadUiString(kTextBackupFileNotCreated) + " " + written.failure + "\n");
+        ctx_.Message(kTextBackupFileNotCreated);
+        model.userDataOutcome.message = kTextBackupFileNotCreated;
+        return false;
+    }
+    // A technician must not leave with a file that would not restore what the unit holds.
+    // Read back without a trace: "Backup.log" records what a restore read.
+    UserDataSet readBack;
+    const FileReadResult file = ReadWholeFile(model.userDataPath);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                                              file.bytes.size());
+    std::optional<std::string> difference;
+    if (!file || ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
+        difference = "the file cannot be read back";
+    } else {
+        difference = BackupDifference(set, readBack, format);
+    }
+    if (difference) {
+        ctx_.LogText(kTextBackupNotVerified, LoadUiString(kTextBackupNotVerified) + " " + *difference + "\n");
+        ctx_.Message(kTextBackupNotVerified);
+        model.userDataOutcome.message = kTextBackupNotVerified;
+        return false;
+    }
+    model.userDataOutcome.format = format;
+    for (const USERDATAWITHFINGER& user : readBack.users) {
+        ++model.userDataOutcome.users;
+        model.userDataOutcome.templates += user.TemplatesInSlots(0, kTemplateSlots - 1);
+    }
+    return true;
+}
+
+void BackupRun::Progress(std::uint32_t percent)
+{
+    ctx_.host.SetProgress(percent);
+}
+
+void BackupRun::End(bool succeeded)
+{
+    EndUserDataOperation(ctx_, succeeded);
+}
+
+}  // namespace
+
+void RunBackup(OperationContext& context)
+{
+    BackupRun(context).Run();
+}
+
+MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path)
+{
+    return StartOnUserDataFile(model, host, path, false, RunBackup);
+}
+
+}  // namespace quorfw

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "model/MainModel.h"
+
+namespace quorfw {
+
+class OperationContext;
+class UpdateHost;
+
+// The backup command once the user has chosen the file: stores the path, resets the
+// display and starts the backup from the tool's own address (operation mode cleared).
+[[nodiscard]] MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path);
+
+// The backup operation, run on the worker thread the model starts: reads the unit's users,
+// their templates from the modules and the unit data blocks into the model's user-data
+// set, writes the backup file (model.userDataPath), reads it back and compares it. Ends
+// the operation itself.
+void RunBackup(OperationContext& context);
+
+}  // namespace quorfw

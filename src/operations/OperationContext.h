@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/UiStrings.h"
+#include "model/MainModel.h"
+#include "model/UpdateHost.h"
+#include "model/UpdateLog.h"
+#include "serviceformats/UpdateReport.h"
+
+namespace quorfw {
+
+class BusSession;
+
+// What one run of a bus operation works with: the model, the host it reports to, its
+// session, and the log and report files of the package folder.
+class OperationContext {
+public:
+    OperationContext(MainModel& model, UpdateHost& host, BusSession& session);
+
+    MainModel& model;
+    UpdateHost& host;
+    BusSession& session;
+
+    // Appends the text of a string id, formatted, to the update log and tells the host.
+    template <typename... Args>
+    void Log(std::uint32_t id, const Args&... args)
+    {
+        LogText(id, FormatUiString(id, args...));
+    }
+    void LogText(std::uint32_t id, const std::string& text);
+    // Appends a report line for a programmed station.
+    void Report(const std::string& serialNumber, const std::string& versionText);
+    void Message(std::uint32_t id);
+
+    // How the operation ended, for the operations that end with a result code (Wiegand
+    // write, device firmware): appended to the update log with a line break and reported to
+    // the host (UpdateHost::ReportOutcome), which tells the user. Every front end gets the
+    // same entry.
+    void ReportOutcome(std::uint32_t id, const std::string& text, int code);
+
+    // Fills a row's identity cells from the session's unit or module slot (rows 0-3) and
+    // shows or hides them. A module's name is shown only when its information says so;
+    // otherwise the name cell keeps its text.
+    void ShowRow(int row, bool visible);
+
+    // The last steps of an operation: progress 0, the outcome into the model, the operation
+    // ended (the converter closed, the session gone from here on), then the host told.
+    void End(bool succeeded);
+
+private:
+    UpdateLog log_;
+    UpdateReport report_;
+};
+
+// The model's worker for an operation: gives `run` a context of the operation's model,
+// host and session. `run` ends the operation.
+[[nodiscard]] MainModel::Worker OperationWorker(UpdateHost& host, std::function<void(OperationContext&)> run);
+
+// The start of a backup, export or restore once the user has chosen the file: stores the
+// path, resets the display and starts `run` from the tool's own address in operation mode
+// `mode`.
+[[nodiscard]] MainModel::StartResult StartOnUserDataFile(MainModel& model, UpdateHost& host, const std::string& path,
+                                                         bool mode, void (*run)(OperationContext&));
+
+// The end of a backup, export or restore: the user list emptied, then the operation ended.
+void EndUserDataOperation(OperationContext& context, bool succeeded);
+
+// Before a scan, update, backup, export or restore: hides the identity cells of the unit row
+// and module rows 0-3, disables the Info button, clears the package description and tells
+// the host to do the same on its side.
+void ResetDisplay(MainModel& model, UpdateHost& host);
+
+}  // namespace quorfw
