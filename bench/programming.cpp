@@ -43,7 +43,7 @@ double WireMs(std::size_t bytes)
 // The least time the frames of one update can take: for every request the sleeps the
 // transfer makes around it, and its answer wait.
 BusFloor FloorOf(const std::vector<std::vector<std::uint8_t>>& frames, const BusSession& session,
-                  const InstallationConfig& config)
+                 const InstallationConfig& config)
 {
     StationLink reader(1);
     reader.Link().multiplier = session.link.multiplier;
@@ -78,8 +78,12 @@ BusFloor FloorOf(const std::vector<std::vector<std::uint8_t>>& frames, const Bus
             break;
         case kCmdTransferEnd:
         case kCmdImageCommit:
-        case kCmdModuleText: floor.AddAnswerWait(50, roundTrip, answerMs); break;  // TT(x, 50)
-        default: floor.protocolMs += WireMs(frame.size()); break;
+        case kCmdModuleText:
+            floor.AddAnswerWait(50, roundTrip, answerMs);
+            break;  // TT(x, 50)
+        default:
+            floor.protocolMs += WireMs(frame.size());
+            break;
         }
     }
     return floor;
@@ -89,7 +93,8 @@ void BM_ModuleUpdate256KiB(benchmark::State& state)
 {
     const bool compressed = state.range(0) != 0;
     const std::string version = compressed ? "3.0.4.20" : "3.0.4.19";
-    const auto image = EncryptContainer(GenerateModuleImage(kImageBytes, 5, 3000420), 0x12345670, ContainerHeader::Long);
+    const auto image =
+        EncryptContainer(GenerateModuleImage(kImageBytes, 5, 3000420), 0x12345670, ContainerHeader::Long);
     double virtualMs = 0;
     BusFloor floor;
     std::size_t blocks = 0;

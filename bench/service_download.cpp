@@ -67,7 +67,8 @@ void BM_Download200MiB(benchmark::State& state)
         const quorfw::DownloadStatus status = client.Download(url, folder / "big.qup");
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         growthKiB = StatusKiB("VmHWM:") - before;
-        if (status != quorfw::DownloadStatus::Complete || std::filesystem::file_size(folder / "big.qup") != kFileBytes) {
+        if (status != quorfw::DownloadStatus::Complete ||
+            std::filesystem::file_size(folder / "big.qup") != kFileBytes) {
             state.SkipWithError("the download did not complete");
             break;
         }

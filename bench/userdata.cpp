@@ -75,8 +75,7 @@ void FillUnit(SimUnitStore& store)
 
 // The least time of one understood request: its wire time and its answer's, against the
 // delay before the answer is read, and the pauses the operation makes after it.
-void AddRequestFloor(BusFloor& floor, const BusMessage& m, std::optional<std::uint32_t> answerBytes,
-                     double answerMs)
+void AddRequestFloor(BusFloor& floor, const BusMessage& m, std::optional<std::uint32_t> answerBytes, double answerMs)
 {
     const double request = WireMs(m.Length() + kFramingBytes);
     const double roundTrip = request + (answerBytes ? WireMs(*answerBytes) : 0);
@@ -111,8 +110,12 @@ void AddRequestFloor(BusFloor& floor, const BusMessage& m, std::optional<std::ui
         // To module slot 0 before a backup: three unanswered waits of 50 ms after the delay.
         floor.protocolMs += m.Length() == kCmd35ToModuleLength && !answerBytes ? 50.0 + 3 * 50 : request + 100;
         break;
-    case kCmdRestart: floor.protocolMs += request + 100; break;
-    default: floor.AddAnswerWait(0, roundTrip, answer); break;
+    case kCmdRestart:
+        floor.protocolMs += request + 100;
+        break;
+    default:
+        floor.AddAnswerWait(0, roundTrip, answer);
+        break;
     }
 }
 

@@ -44,8 +44,13 @@ WindowContext Context(MemorySettingsStore& settings, Clock& clock, Transport& tr
 {
     (void)settings.WriteString(kSettingPath, folder.string() + "/");
     (void)settings.WriteInt(kSettingShowDownload, 0);
-    return WindowContext{settings, [](const char*) { return std::optional<std::string>{}; }, clock, transport,
-                         prompts, folder / "no-baud-rate-file", [](const QUrl&) { return false; }};
+    return WindowContext{settings,
+                         [](const char*) { return std::optional<std::string>{}; },
+                         clock,
+                         transport,
+                         prompts,
+                         folder / "no-baud-rate-file",
+                         [](const QUrl&) { return false; }};
 }
 
 double StartupMs()
@@ -143,8 +148,9 @@ int main(int argc, char** argv)
     const bool updated = scanned && RunAndMeasure(dlg, kCommandUpdate, updateGap);
     std::printf("scan and update in real time: %s in %.1f s\n", updated ? "succeeded" : "FAILED",
                 static_cast<double>(run.elapsed()) / 1000.0);
-    std::printf("longest gap between 10 ms ticks of the window's thread: scan %.1f ms, update %.1f ms; "
-                "longest stall %.1f ms (aim <= 50 ms)\n",
-                scanGap, updateGap, std::max(scanGap, updateGap) - 10.0);
+    std::printf(
+        "longest gap between 10 ms ticks of the window's thread: scan %.1f ms, update %.1f ms; "
+        "longest stall %.1f ms (aim <= 50 ms)\n",
+        scanGap, updateGap, std::max(scanGap, updateGap) - 10.0);
     return startup >= 0 && updated ? 0 : 1;
 }

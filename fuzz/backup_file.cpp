@@ -45,7 +45,8 @@ void ReadFor(std::span<const std::uint8_t> file, bool unitTakesNewerFormat)
     const std::vector<std::uint8_t> again = quorfw::BackupFileBytes(set, result.formatByte);
     quorfw::UserDataSet readBack;
     const bool newer = result.formatByte == quorfw::kBackupFormatNewer;
-    if (again.empty() || quorfw::ReadBackupBytes(again, newer, readBack, {}).outcome != quorfw::BackupReadOutcome::Read ||
+    if (again.empty() ||
+        quorfw::ReadBackupBytes(again, newer, readBack, {}).outcome != quorfw::BackupReadOutcome::Read ||
         quorfw::BackupDifference(set, readBack, result.formatByte).has_value()) {
         __builtin_trap();
     }

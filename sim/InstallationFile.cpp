@@ -264,7 +264,10 @@ private:
 };
 
 // Address ranges by the top four bits: units 0x2..., modules 0x3..., 0x5..., 0x7..., 0x8....
-bool IsUnitAddress(std::uint32_t a) { return (a >> 28) == 0x2; }
+bool IsUnitAddress(std::uint32_t a)
+{
+    return (a >> 28) == 0x2;
+}
 bool IsModuleAddress(std::uint32_t a)
 {
     const std::uint32_t top = a >> 28;
@@ -276,7 +279,8 @@ bool ReadStation(Reader& r, const Json& v, const std::string& path, bool isUnit,
     if (isUnit) {
         if (!r.CheckMembers(v, path,
                             {"address", "hardwareCode", "version", "serial", "configuration", "kindCode", "information",
-                             "extra", "answers", "announceAnswer", "pollLimit", "versionAfterUpdate", "restartDelayMs"})) {
+                             "extra", "answers", "announceAnswer", "pollLimit", "versionAfterUpdate",
+                             "restartDelayMs"})) {
             return false;
         }
     } else if (!r.CheckMembers(v, path,
@@ -405,7 +409,8 @@ bool ReadFault(Reader& r, const Json& v, const std::string& path, FaultRule& rul
     const char* const startName = rule.type == FaultType::Restart ? "atMs" : "fromMs";
     const char* const endName = rule.type == FaultType::Restart ? "downMs" : "untilMs";
     for (const char* name : {"fromMs", "untilMs", "atMs", "downMs"}) {
-        if (Find(v, name) != nullptr && (!windowed || (std::string_view(name) != startName && std::string_view(name) != endName))) {
+        if (Find(v, name) != nullptr &&
+            (!windowed || (std::string_view(name) != startName && std::string_view(name) != endName))) {
             return r.Fail(path + "." + name, "not a member of this fault type");
         }
     }
@@ -418,7 +423,8 @@ bool ReadFault(Reader& r, const Json& v, const std::string& path, FaultRule& rul
             return r.Fail(path, std::string("\"") + startName + "\" and \"" + endName + "\" are needed");
         }
         constexpr std::uint64_t kMaxMs = std::uint64_t{1} << 40;
-        if (!r.Unsigned(*s, path + "." + startName, kMaxMs, start) || !r.Unsigned(*e, path + "." + endName, kMaxMs, end)) {
+        if (!r.Unsigned(*s, path + "." + startName, kMaxMs, start) ||
+            !r.Unsigned(*e, path + "." + endName, kMaxMs, end)) {
             return false;
         }
         rule.fromMs = start;
@@ -563,7 +569,8 @@ bool ReadStoreTemplate(Reader& r, const Json& v, const std::string& path, SimSto
     if (!r.Unsigned(*size, path + ".size", kMaxTemplateBytes, bytes)) {
         return false;
     }
-    if (const Json* f = Find(v, "seed"); f && !r.Unsigned(*f, path + ".seed", std::numeric_limits<std::uint32_t>::max(), seed)) {
+    if (const Json* f = Find(v, "seed");
+        f && !r.Unsigned(*f, path + ".seed", std::numeric_limits<std::uint32_t>::max(), seed)) {
         return false;
     }
     SimRandom random(seed);
@@ -595,21 +602,20 @@ bool ReadStore(Reader& r, const Json& v, const std::string& path, std::uint32_t 
         }
         return true;
     };
-    const bool listsRead =
-        readArray("users",
-                  [&](const Json& e, const std::string& p) {
-                      store.users.emplace_back();
-                      return ReadStoreUser(r, e, p, store.users.back());
-                  }) &&
-        readArray("templates",
-                  [&](const Json& e, const std::string& p) {
-                      store.templates.emplace_back();
-                      return ReadStoreTemplate(r, e, p, store.templates.back());
-                  }) &&
-        readArray("log", [&](const Json& e, const std::string& p) {
-            store.log.emplace_back();
-            return ReadLogRecord(r, e, p, store.log.back());
-        });
+    const bool listsRead = readArray("users",
+                                     [&](const Json& e, const std::string& p) {
+                                         store.users.emplace_back();
+                                         return ReadStoreUser(r, e, p, store.users.back());
+                                     }) &&
+                           readArray("templates",
+                                     [&](const Json& e, const std::string& p) {
+                                         store.templates.emplace_back();
+                                         return ReadStoreTemplate(r, e, p, store.templates.back());
+                                     }) &&
+                           readArray("log", [&](const Json& e, const std::string& p) {
+                               store.log.emplace_back();
+                               return ReadLogRecord(r, e, p, store.log.back());
+                           });
     if (!listsRead) {
         return false;
     }
@@ -624,7 +630,9 @@ bool ReadStore(Reader& r, const Json& v, const std::string& path, std::uint32_t 
             {"templatesPerUser",
              [&](const Json& f, const std::string& q) { return r.Unsigned(f, q, 10, generate.templatesPerUser); }},
             {"templateBytes",
-             [&](const Json& f, const std::string& q) { return r.Unsigned(f, q, kMaxTemplateBytes, generate.templateBytes); }},
+             [&](const Json& f, const std::string& q) {
+                 return r.Unsigned(f, q, kMaxTemplateBytes, generate.templateBytes);
+             }},
             {"seed",
              [&](const Json& f, const std::string& q) {
                  return r.Unsigned(f, q, std::numeric_limits<std::uint32_t>::max(), generate.seed);
@@ -643,7 +651,8 @@ bool ReadStore(Reader& r, const Json& v, const std::string& path, std::uint32_t 
             return false;
         }
         const std::size_t block2 = UsesNewRecordFormat(unitVersion) ? 33 : 17;
-        const std::pair<std::uint16_t, std::size_t> shapes[] = {{1, 104}, {2, block2}, {3, 40}, {4, 1}, {9, 161}, {10, 1188}};
+        const std::pair<std::uint16_t, std::size_t> shapes[] = {{1, 104}, {2, block2}, {3, 40},
+                                                                {4, 1},   {9, 161},    {10, 1188}};
         for (const auto& [tag, size] : shapes) {
             const std::string name = std::to_string(tag);
             if (const Json* f = Find(*blocks, name); f && !r.HexBlock(*f, p + "." + name, size, store.blocks[tag])) {
@@ -656,7 +665,8 @@ bool ReadStore(Reader& r, const Json& v, const std::string& path, std::uint32_t 
 
 bool ReadInstallation(Reader& r, const Json& root, InstallationConfig& c)
 {
-    if (!r.CheckMembers(root, "installation", {"baud", "processingMs", "restartDownMs", "unit", "modules", "faults", "store"})) {
+    if (!r.CheckMembers(root, "installation",
+                        {"baud", "processingMs", "restartDownMs", "unit", "modules", "faults", "store"})) {
         return false;
     }
     if (const Json* f = Find(root, "baud")) {
@@ -670,8 +680,7 @@ bool ReadInstallation(Reader& r, const Json& root, InstallationConfig& c)
     if (const Json* f = Find(root, "processingMs"); f && !r.Unsigned(*f, "processingMs", 60000, c.processingMs)) {
         return false;
     }
-    if (const Json* f = Find(root, "restartDownMs");
-        f && !r.Unsigned(*f, "restartDownMs", 600000, c.restartDownMs)) {
+    if (const Json* f = Find(root, "restartDownMs"); f && !r.Unsigned(*f, "restartDownMs", 600000, c.restartDownMs)) {
         return false;
     }
     const Json* unit = Find(root, "unit");

@@ -38,18 +38,19 @@ void SimFirmwareUpdates::RegisterTransfers(SimStation& station)
     SimTransferReceiver& receiver = receivers_[address];
     const bool isUnit = &station == &unit_;
     for (const std::uint8_t command : {kCmdTransferStart, kCmdTransferBlock, kCmdTransferEnd, kCmdImageCommit}) {
-        station.Handle(command, [this, &receiver, address, isUnit](const BusMessage& request) -> std::optional<BusMessage> {
-            const bool wasVerified = receiver.ImageVerified();
-            const auto answer = receiver.OnRequest(request);
-            if (!answer)
-                return std::nullopt;
-            if (!wasVerified && receiver.ImageVerified())
-                justVerified_.push_back(address);
-            // The unit reboots into its own firmware as soon as it has checked it.
-            if (isUnit && request.Command() == kCmdTransferEnd && receiver.ImageVerified())
-                dueRestarts_.push_back(address);
-            return AnswerWith(request, *answer);
-        });
+        station.Handle(command,
+                       [this, &receiver, address, isUnit](const BusMessage& request) -> std::optional<BusMessage> {
+                           const bool wasVerified = receiver.ImageVerified();
+                           const auto answer = receiver.OnRequest(request);
+                           if (!answer)
+                               return std::nullopt;
+                           if (!wasVerified && receiver.ImageVerified())
+                               justVerified_.push_back(address);
+                           // The unit reboots into its own firmware as soon as it has checked it.
+                           if (isUnit && request.Command() == kCmdTransferEnd && receiver.ImageVerified())
+                               dueRestarts_.push_back(address);
+                           return AnswerWith(request, *answer);
+                       });
     }
 }
 

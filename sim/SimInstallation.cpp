@@ -37,14 +37,13 @@ SimInstallation::SimInstallation(const InstallationConfig& config, std::uint64_t
     for (const std::unique_ptr<SimModule>& m : modules_) {
         modules.push_back(m.get());
     }
-    commands_ = std::make_unique<SimCommandSet>(*unit_, modules, faults_,
-                                                [this](std::vector<std::uint8_t> frame, std::uint64_t sentUs) {
-                                                    const std::uint64_t atUs = sentUs +
-                                                                               std::uint64_t{config_.processingMs} * 1000 +
-                                                                               WireUs(frame.size());
-                                                    QueueToTool(std::move(frame), atUs);
-                                                },
-                                                config_.store ? &*config_.store : nullptr);
+    commands_ = std::make_unique<SimCommandSet>(
+        *unit_, modules, faults_,
+        [this](std::vector<std::uint8_t> frame, std::uint64_t sentUs) {
+            const std::uint64_t atUs = sentUs + std::uint64_t{config_.processingMs} * 1000 + WireUs(frame.size());
+            QueueToTool(std::move(frame), atUs);
+        },
+        config_.store ? &*config_.store : nullptr);
     firmware_ = std::make_unique<SimFirmwareUpdates>(*unit_, modules, faults_, config_.restartDownMs);
 }
 
@@ -284,7 +283,8 @@ std::size_t SimInstallation::ReadArrived(std::uint64_t nowUs, std::span<std::uin
     while (got < into.size() && !line_.empty() && line_.front().readyUs <= nowUs) {
         LineChunk& c = line_.front();
         const std::size_t n = std::min(into.size() - got, c.bytes.size() - c.taken);
-        std::copy_n(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.taken), n, into.begin() + static_cast<std::ptrdiff_t>(got));
+        std::copy_n(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.taken), n,
+                    into.begin() + static_cast<std::ptrdiff_t>(got));
         c.taken += n;
         got += n;
         if (c.taken == c.bytes.size()) {

@@ -39,7 +39,10 @@ public:
 
     // An independent stream for one consumer, so that adding a draw in one place does
     // not shift the draws of every other.
-    [[nodiscard]] SimRandom Fork(std::uint64_t salt) const { return SimRandom(state_ ^ (salt * 0xD1B54A32D192ED03ULL)); }
+    [[nodiscard]] SimRandom Fork(std::uint64_t salt) const
+    {
+        return SimRandom(state_ ^ (salt * 0xD1B54A32D192ED03ULL));
+    }
 
 private:
     std::uint64_t state_;

@@ -107,11 +107,16 @@ SimTransferReceiver::Mode ModeFromName(std::string_view name)
 std::optional<SimTransferReceiver::Answer> SimTransferReceiver::OnRequest(const BusMessage& request)
 {
     switch (request.Command()) {
-    case kCmdTransferStart: return OnStart(request);
-    case kCmdTransferBlock: return OnBlock(request);
-    case kCmdTransferEnd: return OnEnd(request);
-    case kCmdImageCommit: return OnCommit(request);
-    default: return std::nullopt;
+    case kCmdTransferStart:
+        return OnStart(request);
+    case kCmdTransferBlock:
+        return OnBlock(request);
+    case kCmdTransferEnd:
+        return OnEnd(request);
+    case kCmdImageCommit:
+        return OnCommit(request);
+    default:
+        return std::nullopt;
     }
 }
 

@@ -28,8 +28,7 @@ public:
     static constexpr std::size_t kConfigurationWriteBytes = 72;
 
     // moduleAddresses: slots 0-3 in order, as the information block lists them.
-    SimUnit(const StationConfig& config, const std::vector<std::uint32_t>& moduleAddresses,
-            std::uint32_t randomSeed);
+    SimUnit(const StationConfig& config, const std::vector<std::uint32_t>& moduleAddresses, std::uint32_t randomSeed);
 
     [[nodiscard]] Role role() const override { return Role::Unit; }
     [[nodiscard]] const std::array<std::uint8_t, kInformationBytes>& Information() const { return information_; }

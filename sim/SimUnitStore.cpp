@@ -113,8 +113,8 @@ void SimUnitStore::Fill(const SimStoreConfig& config, const std::vector<std::uin
         }
     };
     for (const SimStoreUser& user : config.users) {
-        users.push_back(UserRecord(size, user.number, user.templateMask, newFormat_ ? user.extraMask : 0,
-                                   user.name.c_str()));
+        users.push_back(
+            UserRecord(size, user.number, user.templateMask, newFormat_ ? user.extraMask : 0, user.name.c_str()));
         users.back()[1] = user.byte1;
     }
     for (const SimStoreTemplate& t : config.templates) {

@@ -90,8 +90,8 @@ std::size_t OpeningQuote(std::string_view text, std::size_t closing)
 std::string LibraryMessage(const std::string& what)
 {
     std::string message = what;
-    if (const std::size_t bracket = message.find("] "); message.rfind("[json.exception.", 0) == 0 &&
-                                                         bracket != std::string::npos) {
+    if (const std::size_t bracket = message.find("] ");
+        message.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos) {
         message.erase(0, bracket + 2);
     }
     if (message.rfind("parse error", 0) == 0) {

@@ -24,7 +24,8 @@ inline constexpr std::size_t kModuleConfigAreaSize = 4 + 388;  // flag word + in
 // A module image that module programming can patch: firmware bytes with the end of the
 // summed range (the image end) at 0x20, a zeroed configuration area and a valid checksum
 // for the layout of `version`. Empty when `size` is too small for the layout.
-[[nodiscard]] std::vector<std::uint8_t> GenerateModuleImage(std::size_t size, std::uint32_t seed, std::uint32_t version);
+[[nodiscard]] std::vector<std::uint8_t> GenerateModuleImage(std::size_t size, std::uint32_t seed,
+                                                            std::uint32_t version);
 
 // The wrapping sum of the little-endian words from `start` to `end` (a final partial word
 // counts as a whole word, its missing bytes zero); 0 when `end` is not above `start`.

@@ -152,8 +152,7 @@ struct ContainerSettings {
     ContainerHeader header = ContainerHeader::Long;
 };
 
-bool ReadContainerSettings(const std::map<std::string, Entry>& entries, ContainerSettings& settings,
-                           std::string& error)
+bool ReadContainerSettings(const std::map<std::string, Entry>& entries, ContainerSettings& settings, std::string& error)
 {
     if (const auto it = entries.find("key"); it != entries.end()) {
         const std::optional<std::uint64_t> key = ParseNumber(it->second.value);
@@ -360,8 +359,8 @@ bool BuildPackageFromManifest(std::string_view manifest, const std::filesystem::
         content.trailing.assign(*count, 0xA5);
     }
     for (int s = 0; s < kPackageSectionCount; ++s) {
-        if (blocks.sectionLine[s] != 0 &&
-            !BuildSection(s, blocks.sections[s], blocks.sectionLine[s], container, baseDir, content.sections[s], error)) {
+        if (blocks.sectionLine[s] != 0 && !BuildSection(s, blocks.sections[s], blocks.sectionLine[s], container,
+                                                        baseDir, content.sections[s], error)) {
             return false;
         }
     }

@@ -13,8 +13,7 @@ namespace quorfw {
 // reader sees it after decryption. Files named in the manifest are found relative to
 // `baseDir`. On false, `error` names the line and the reason.
 [[nodiscard]] bool BuildPackageFromManifest(std::string_view manifest, const std::filesystem::path& baseDir,
-                                            bool plainRecord, std::vector<std::uint8_t>& package,
-                                            std::string& error);
+                                            bool plainRecord, std::vector<std::uint8_t>& package, std::string& error);
 
 [[nodiscard]] bool BuildPackageFromManifestFile(const std::filesystem::path& manifestPath, bool plainRecord,
                                                 std::vector<std::uint8_t>& package, std::string& error);

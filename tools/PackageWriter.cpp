@@ -91,10 +91,11 @@ void ApplyInverse(const PackageCipher& cipher, std::uint8_t* data, std::size_t l
 std::vector<std::uint8_t> EncryptContainer(std::span<const std::uint8_t> plain, std::uint32_t keyMaterial,
                                            ContainerHeader header)
 {
-    const std::size_t padding = (PackageCipher::kBlockSize - plain.size() % PackageCipher::kBlockSize) %
-                                PackageCipher::kBlockSize;
+    const std::size_t padding =
+        (PackageCipher::kBlockSize - plain.size() % PackageCipher::kBlockSize) % PackageCipher::kBlockSize;
     const std::uint32_t keyWord = (keyMaterial & ~kContainerPaddingMask) | static_cast<std::uint32_t>(padding);
-    const std::size_t headerSize = header == ContainerHeader::Long ? kContainerLongHeaderSize : kContainerShortHeaderSize;
+    const std::size_t headerSize =
+        header == ContainerHeader::Long ? kContainerLongHeaderSize : kContainerShortHeaderSize;
 
     std::vector<std::uint8_t> out;
     out.reserve(headerSize + plain.size() + padding);
@@ -167,7 +168,8 @@ bool BuildPackageRecord(const PackageRecordContent& content, std::vector<std::ui
     // Which sections this format can carry, and which of them have a version field.
     std::array<bool, kPackageSectionCount> carried{};
     std::array<bool, kPackageSectionCount> versioned{};
-    std::vector<int> lengthSections = format == 1 ? std::vector<int>{0, 1, 4, 6} : std::vector<int>{0, 1, 2, 3, 4, 5, 6};
+    std::vector<int> lengthSections =
+        format == 1 ? std::vector<int>{0, 1, 4, 6} : std::vector<int>{0, 1, 2, 3, 4, 5, 6};
     for (const int s : lengthSections) {
         carried[s] = true;
     }

@@ -37,8 +37,8 @@ void ApplyInverse(const PackageCipher& cipher, std::uint8_t* data, std::size_t l
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> Utf8ToUtf16Le(std::string_view text);
 
 struct SectionContent {
-    std::string version;              // only sections 0-3 and 7-12 carry one
-    std::vector<std::uint8_t> data;   // as stored: a container, a unit composite or plain text
+    std::string version;             // only sections 0-3 and 7-12 carry one
+    std::vector<std::uint8_t> data;  // as stored: a container, a unit composite or plain text
 };
 
 struct PackageRecordContent {

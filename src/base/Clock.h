@@ -31,8 +31,8 @@ public:
 // plus the virtual milliseconds that have passed.
 class VirtualClock final : public Clock {
 public:
-    explicit VirtualClock(std::chrono::system_clock::time_point wallStart =
-                              std::chrono::system_clock::time_point{std::chrono::seconds{1'780'000'000}});
+    explicit VirtualClock(std::chrono::system_clock::time_point wallStart = std::chrono::system_clock::time_point{
+                              std::chrono::seconds{1'780'000'000}});
 
     std::uint64_t NowMs() override { return nowMs_.load(); }
     void SleepMs(std::uint32_t ms) override { nowMs_.fetch_add(ms); }

@@ -60,10 +60,18 @@ bool Unescape(std::string_view escaped, std::string& out)
         }
         const char next = escaped[++i];
         switch (next) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case '\\': out.push_back('\\'); break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
         default:
             out.push_back('\\');
             out.push_back(next);

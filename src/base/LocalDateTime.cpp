@@ -87,7 +87,8 @@ std::optional<DateParts> ReadDate(Reader& in)
         date.month = *month;
         date.year = *year;
     }
-    const std::chrono::year_month_day ymd{std::chrono::year{date.year}, std::chrono::month{static_cast<unsigned>(date.month)},
+    const std::chrono::year_month_day ymd{std::chrono::year{date.year},
+                                          std::chrono::month{static_cast<unsigned>(date.month)},
                                           std::chrono::day{static_cast<unsigned>(date.day)}};
     if (!ymd.ok())
         return std::nullopt;

@@ -43,17 +43,28 @@ std::optional<Conversion> ParseConversion(std::string_view format)
     if (i >= format.size())
         return std::nullopt;
     switch (format[i]) {
-    case 's': c.kind = 's'; break;
+    case 's':
+        c.kind = 's';
+        break;
     case 'd':
-    case 'i': c.kind = 'd'; break;
-    case 'u': c.kind = 'u'; break;
-    case 'x': c.kind = 'x'; break;
+    case 'i':
+        c.kind = 'd';
+        break;
+    case 'u':
+        c.kind = 'u';
+        break;
+    case 'x':
+        c.kind = 'x';
+        break;
     case 'X':
         c.kind = 'x';
         c.upperCase = true;
         break;
-    case 'c': c.kind = 'c'; break;
-    default: return std::nullopt;
+    case 'c':
+        c.kind = 'c';
+        break;
+    default:
+        return std::nullopt;
     }
     c.length = i + 1;
     return c;
@@ -97,9 +108,12 @@ std::string Render(const Conversion& c, const UiArg* arg)
         const std::uint64_t code = isSigned ? static_cast<std::uint64_t>(s) : u;
         return code > 0 && code < 0x80 ? std::string(1, static_cast<char>(code)) : std::string();
     }
-    case 'u': return ToChars(isSigned ? AsUnsigned(s) : u, 10, false);
-    case 'x': return ToChars(isSigned ? AsUnsigned(s) : u, 16, c.upperCase);
-    default: return isSigned ? ToChars(s, 10, false) : ToChars(u, 10, false);
+    case 'u':
+        return ToChars(isSigned ? AsUnsigned(s) : u, 10, false);
+    case 'x':
+        return ToChars(isSigned ? AsUnsigned(s) : u, 16, c.upperCase);
+    default:
+        return isSigned ? ToChars(s, 10, false) : ToChars(u, 10, false);
     }
 }
 

@@ -16,8 +16,7 @@ public:
     UiArg(const std::string& text) : value_(text) {}
     UiArg(const char* text) : value_(std::string(text ? text : "")) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    UiArg(T number)
+    requires(!std::same_as<T, bool>) UiArg(T number)
     {
         if constexpr (std::is_signed_v<T>)
             value_ = static_cast<std::int64_t>(number);

@@ -56,9 +56,8 @@ void SendModuleText(BusSession& session, std::uint8_t slot, std::u16string_view 
     const std::uint32_t operand1 = flagB ? kTextFlagB : (flagA ? kTextFlagA : 0);
     const std::uint32_t operand2 = flagB ? kTextFlagBOperand2 : 0;
     BusMessage request;
-    FillRequest(session.link, request, static_cast<std::uint16_t>(text.size() + kTextOverhead),
-                session.link.ownAddress, session.modules[slot].address, kCmdModuleText, operand1, operand2,
-                kFlagsBroadcast, kKindSeedScrambled);
+    FillRequest(session.link, request, static_cast<std::uint16_t>(text.size() + kTextOverhead), session.link.ownAddress,
+                session.modules[slot].address, kCmdModuleText, operand1, operand2, kFlagsBroadcast, kKindSeedScrambled);
     std::uint8_t* data = request.Data();
     for (std::size_t i = 0; i < text.size(); ++i) {
         data[i] = static_cast<std::uint8_t>(text[i]);

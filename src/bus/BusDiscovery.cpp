@@ -42,8 +42,7 @@ BusMessage RollCall()
                                            std::uint8_t frameFlags)
 {
     BusMessage message;
-    FillRequest(session.link, message, kHeaderOnlyLength, source, destination, 0, 0, 0, frameFlags,
-                kKindSeedScrambled);
+    FillRequest(session.link, message, kHeaderOnlyLength, source, destination, 0, 0, 0, frameFlags, kKindSeedScrambled);
     return session.SendFrame(message);
 }
 
@@ -207,8 +206,8 @@ std::uint8_t PollModule(BusSession& session, std::uint8_t slot)
         // A module that stays away longer than it said it would gets its link reset.
         if (counter++ > std::uint64_t{session.pollLimit} + kPollsBeyondLimit) {
             BusMessage reset;
-            FillRequest(session.link, reset, kHeaderOnlyLength, kToolAddressForUnit, target, 0, 0, 0,
-                        kFlagsLinkReset, kKindSeedScrambled);
+            FillRequest(session.link, reset, kHeaderOnlyLength, kToolAddressForUnit, target, 0, 0, 0, kFlagsLinkReset,
+                        kKindSeedScrambled);
             (void)session.SendFrame(reset);
             (void)session.AnnounceLinkKey(BusSession::kAnnounceAll);
             counter = 0;

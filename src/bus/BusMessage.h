@@ -53,8 +53,8 @@ struct BusMessage {
     static constexpr std::size_t kOperand2Offset = 23;
     static constexpr std::size_t kDataOffset = 27;
 
-    static constexpr std::size_t kHeaderLength = 18;         // the payload starts here
-    static constexpr std::size_t kHeaderOnlyLength = 14;     // length word plus the twelve wire header bytes
+    static constexpr std::size_t kHeaderLength = 18;      // the payload starts here
+    static constexpr std::size_t kHeaderOnlyLength = 14;  // length word plus the twelve wire header bytes
     static constexpr std::size_t kCompactChecksumOffset = 14;
     static constexpr std::size_t kCompactPayloadOffset = 15;  // the payload in a compact header
     static constexpr std::size_t kCompactSaving = kHeaderLength - kCompactPayloadOffset;

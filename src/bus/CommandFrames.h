@@ -20,7 +20,6 @@ enum class Command35Form { Bare, Padded };
 void FillHoldRequest(const LinkState& link, BusMessage& message, std::uint32_t unitAddress);
 
 // Command 35 (0x23, operand 600) from the link's own address to a module, seed-scrambled.
-void FillCommand35Request(const LinkState& link, BusMessage& message, std::uint32_t moduleAddress,
-                          Command35Form form);
+void FillCommand35Request(const LinkState& link, BusMessage& message, std::uint32_t moduleAddress, Command35Form form);
 
 }  // namespace quorfw

@@ -16,7 +16,8 @@ inline constexpr std::size_t kSerialLength = 14;
 // The code that couples the modules to their unit, derived from the unit's serial number
 // each time it is written (it is never stored). Only the first 14 characters count; a
 // shorter serial number yields nothing.
-[[nodiscard]] std::optional<std::array<std::uint8_t, kCouplingCodeSize>> DeriveCouplingCode(std::string_view unitSerial);
+[[nodiscard]] std::optional<std::array<std::uint8_t, kCouplingCodeSize>> DeriveCouplingCode(
+    std::string_view unitSerial);
 
 // Parameter 460 of a module: the coupling code.
 inline constexpr std::uint32_t kCouplingCodeParameter = 460;

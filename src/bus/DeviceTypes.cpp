@@ -18,19 +18,26 @@ UnitIdentityType UnitTypeFromHardwareCode(std::uint32_t hardwareCode)
     const bool oneOrFour = variant == '1' || variant == '4';
     switch (family) {
     case 0x1000:
-        if (oneOrFour) return Known(1);
-        if (variant == 'G') return Known(9);
+        if (oneOrFour)
+            return Known(1);
+        if (variant == 'G')
+            return Known(9);
         break;
     case 0x2000:
-        if (oneOrFour) return Known(2);
-        if (variant == '3') return Known(3);
+        if (oneOrFour)
+            return Known(2);
+        if (variant == '3')
+            return Known(3);
         break;
     case 0x2100:
-        if (oneOrFour) return Known(8);
-        if (variant == '3') return Known(3);
+        if (oneOrFour)
+            return Known(8);
+        if (variant == '3')
+            return Known(3);
         break;
     case 0x2200:
-        if (oneOrFour) return Known(12);
+        if (oneOrFour)
+            return Known(12);
         break;
     default:
         return {};

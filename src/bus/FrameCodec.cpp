@@ -149,8 +149,7 @@ bool WireHeaderIsValid(const BusMessage& message)
                         message.bytes.begin() + BusMessage::kHeaderOnlyLength, IsWireSpecial);
 }
 
-bool EscapeBody(std::span<const std::uint8_t> body, std::span<std::uint8_t, kMaxFrameLength> frame,
-                std::size_t& offset)
+bool EscapeBody(std::span<const std::uint8_t> body, std::span<std::uint8_t, kMaxFrameLength> frame, std::size_t& offset)
 {
     if (body.empty())
         return true;
@@ -201,7 +200,8 @@ void WriteFrame(const BusMessage& message, EncodedFrame& out)
     offset += BusMessage::kHeaderOnlyLength - BusMessage::kLinkModeOffset;
     if (!message.IsHeaderOnly()) {
         const std::size_t length = std::min<std::size_t>(message.Length(), kMaxMessageLength);
-        const std::size_t bodyLength = length > BusMessage::kHeaderOnlyLength ? length - BusMessage::kHeaderOnlyLength : 0;
+        const std::size_t bodyLength =
+            length > BusMessage::kHeaderOnlyLength ? length - BusMessage::kHeaderOnlyLength : 0;
         const std::span<const std::uint8_t> body(message.bytes.data() + BusMessage::kHeaderOnlyLength, bodyLength);
         if (!EscapeBody(body, out.buffer, offset)) {
             out.abandoned = true;
@@ -279,9 +279,15 @@ bool UnescapeFrame(std::span<const std::uint8_t> frame, BusMessage& out)
                 return false;  // run without its byte
             ok = put(frame[in++], count);
             break;
-        case 1: ok = put(kStx, count); break;
-        case 2: ok = put(kEtx, count); break;
-        default: ok = put(kEscape, count); break;
+        case 1:
+            ok = put(kStx, count);
+            break;
+        case 2:
+            ok = put(kEtx, count);
+            break;
+        default:
+            ok = put(kEscape, count);
+            break;
         }
         if (!ok)
             return false;

@@ -14,7 +14,7 @@ namespace quorfw {
 inline constexpr std::uint8_t kStx = 0x02;
 inline constexpr std::uint8_t kEtx = 0x03;
 inline constexpr std::uint8_t kEscape = 0x3F;
-inline constexpr std::size_t kFrameBodyOffset = 15;     // STX, length word, twelve header bytes
+inline constexpr std::size_t kFrameBodyOffset = 15;  // STX, length word, twelve header bytes
 inline constexpr std::size_t kHeaderOnlyFrameLength = 16;
 inline constexpr std::size_t kMinFrameLength = 6;
 // A body token (at most three bytes) plus ETX must still fit the 1188-byte frame buffer.
@@ -96,8 +96,14 @@ void WriteFrame(const BusMessage& message, EncodedFrame& out);
 // decodes past the record, or holds fewer than the twelve header bytes.
 [[nodiscard]] bool UnescapeFrame(std::span<const std::uint8_t> frame, BusMessage& out);
 // kind 0x80..0xBF: the payload is scrambled with the seed permutation.
-[[nodiscard]] constexpr bool IsSeedScrambledKind(std::uint8_t kind) { return kind >= 0x80 && kind <= 0xBF; }
+[[nodiscard]] constexpr bool IsSeedScrambledKind(std::uint8_t kind)
+{
+    return kind >= 0x80 && kind <= 0xBF;
+}
 // True for addresses 0x20000000-0x2FFFFFFF (units and the tool's default address).
-[[nodiscard]] constexpr bool IsUnitAddress(std::uint32_t address) { return (address >> 28) == 0x2; }
+[[nodiscard]] constexpr bool IsUnitAddress(std::uint32_t address)
+{
+    return (address >> 28) == 0x2;
+}
 
 }  // namespace quorfw

@@ -102,8 +102,7 @@ void Scramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t
     }
 }
 
-void Unscramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t multiplier,
-                std::uint32_t increment)
+void Unscramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t multiplier, std::uint32_t increment)
 {
     const Permutation p = BuildPermutation(seed, multiplier, increment);
     Permutation q{};
@@ -149,9 +148,8 @@ void RunProgram(std::span<std::uint8_t> bytes, const ScrambleProgram& program, b
             if (e >= stride)
                 break;
             const unsigned by = (forward ? f : 256 - f) & (units.Bits() - 1);
-            ForEachUnit(units, e, stride, [&](std::size_t k) {
-                units.Set(k, RotateLeft(units.Get(k), by, units.Bits(), units.Mask()));
-            });
+            ForEachUnit(units, e, stride,
+                        [&](std::size_t k) { units.Set(k, RotateLeft(units.Get(k), by, units.Bits(), units.Mask())); });
             break;
         }
         case kOpSwap: {
@@ -239,7 +237,8 @@ void BuildKeyAnnouncement(LinkState& link, BusMessage& announcement)
     std::array<std::uint8_t, kAnnouncementIndexOffsets.size()> indices{};
     std::size_t held = 0;
     while (held < indices.size()) {
-        const auto candidate = static_cast<std::uint8_t>(kAnnouncementFirstIndex + link.RandomBelow(kAnnouncementIndexSpan));
+        const auto candidate =
+            static_cast<std::uint8_t>(kAnnouncementFirstIndex + link.RandomBelow(kAnnouncementIndexSpan));
         if (std::find(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(held), candidate) ==
             indices.begin() + static_cast<std::ptrdiff_t>(held))
             indices[held++] = candidate;

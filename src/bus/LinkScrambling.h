@@ -23,8 +23,7 @@ using Permutation = std::array<std::uint8_t, 16>;
 
 // Payload scrambling: nibble substitution, then XOR with the position (mod 256).
 void Scramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t multiplier, std::uint32_t increment);
-void Unscramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t multiplier,
-                std::uint32_t increment);
+void Unscramble(std::span<std::uint8_t> payload, std::uint32_t seed, std::uint32_t multiplier, std::uint32_t increment);
 
 // Instruction word of a program: op (top three bits), e (5 bits) and f (8 bits).
 inline constexpr std::uint16_t kOpByteStride = 0x2000;

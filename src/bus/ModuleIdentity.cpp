@@ -156,8 +156,8 @@ bool ReadKeypadIdentity(BusSession& session, ModuleInfo& module)
 bool ReadModuleInformation(BusSession& session, ModuleInfo& module)
 {
     BusMessage request;
-    FillRequest(session.link, request, kBareRequestLength, session.link.ownAddress, module.address,
-                kCmdInformationRead, kModuleInformationOperand, 0, kFlagsModuleInformation, kKindSeedScrambled);
+    FillRequest(session.link, request, kBareRequestLength, session.link.ownAddress, module.address, kCmdInformationRead,
+                kModuleInformationOperand, 0, kFlagsModuleInformation, kKindSeedScrambled);
     const BusMessage* answer = session.TransactTimed(request, 0, 50);
     if (answer == nullptr || answer->Command() != kAnsInformation) {
         return false;
@@ -235,7 +235,8 @@ bool Identify(BusSession& session, std::uint8_t slot)
             continue;
         }
         // Keypads name their serial number as a text; the others fill the 14-byte field.
-        const bool keypad = !isUnit && (station.type == kModuleTypeKeypad || IsIdentityOnlyModuleAddress(station.address));
+        const bool keypad =
+            !isUnit && (station.type == kModuleTypeKeypad || IsIdentityOnlyModuleAddress(station.address));
         const auto serial = keypad ? SerialText(answer->DataBytes()) : SerialField(*answer);
         if (!serial) {
             continue;
@@ -257,8 +258,7 @@ bool ReadModuleInfo(BusSession& session, std::uint8_t slot)
     case kUnitExtraSlot:
         return ReadUnitBlock(session, kUnitExtraOperand, BusSession::kUnitExtraBytes, TakeUnitExtraBlock);
     case kUnitInformationSlot:
-        return ReadUnitBlock(session, kUnitInformationOperand, BusSession::kUnitInformationBytes,
-                             TakeUnitInformation);
+        return ReadUnitBlock(session, kUnitInformationOperand, BusSession::kUnitInformationBytes, TakeUnitInformation);
     default:
         return slot < BusSession::kModuleSlots && session.modules[slot].address != 0 && ReadModule(session, slot);
     }

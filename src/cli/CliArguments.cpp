@@ -15,9 +15,12 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--json", kCliOptionJson, false},         {"--simulate", kCliOptionSimulate, false},
-    {"--folder", kCliOptionFolder, true},      {"--converter", kCliOptionConverter, true},
-    {"--package", kCliOptionPackage, true},    {"--yes", kCliOptionYes, false},
+    {"--json", kCliOptionJson, false},
+    {"--simulate", kCliOptionSimulate, false},
+    {"--folder", kCliOptionFolder, true},
+    {"--converter", kCliOptionConverter, true},
+    {"--package", kCliOptionPackage, true},
+    {"--yes", kCliOptionYes, false},
     {"--oem-length", kCliOptionWiegand, true},
     {"--oem-code", kCliOptionWiegand, true},
     {"--facility-length", kCliOptionWiegand, true},

@@ -30,8 +30,8 @@ std::unique_ptr<ConverterHub> MakeCliConverterHub(const CliArguments& arguments,
             error = "cannot read the installation " + arguments.simulationFile + ": " + reason;
             return nullptr;
         }
-        simulated = std::make_unique<SimConverter>(context.clock,
-                                                   std::make_shared<SimInstallation>(*config, kSimulationSeed));
+        simulated =
+            std::make_unique<SimConverter>(context.clock, std::make_shared<SimInstallation>(*config, kSimulationSeed));
     }
     if (!hub->Register(ConverterHub::Kind::Simulated, std::move(simulated))) {
         error = "cannot add the simulated converter";

@@ -28,8 +28,8 @@ constexpr std::uint32_t kBeforeRestartScanMs = 2000;
 
 // After a programming: scans until the scanner in slot 0 is back with another version
 // than before, as a technician would look; its version then, or 0 (no version).
-std::uint32_t VersionAfterRestart(CliOperation& operation, CliContext& context,
-                                                 const std::string& serial, std::uint32_t before)
+std::uint32_t VersionAfterRestart(CliOperation& operation, CliContext& context, const std::string& serial,
+                                  std::uint32_t before)
 {
     MainModel& model = operation.model();
     for (int scan = 0; scan < kRestartScans; ++scan) {

@@ -23,9 +23,12 @@ constexpr std::uint32_t kPollMs = 100;
 const char* StatusName(DownloadStatus status)
 {
     switch (status) {
-    case DownloadStatus::Complete: return "complete";
-    case DownloadStatus::Broken: return "broken";
-    case DownloadStatus::NotFetched: return "not-fetched";
+    case DownloadStatus::Complete:
+        return "complete";
+    case DownloadStatus::Broken:
+        return "broken";
+    case DownloadStatus::NotFetched:
+        return "not-fetched";
     }
     return "not-fetched";
 }
@@ -93,7 +96,8 @@ public:
         if (json_) {
             Event({{"event", "report"}, {"acknowledged", acknowledged}});
         } else {
-            context_.err << (acknowledged ? "Update report sent\n" : "Update report not accepted; kept for the next run\n");
+            context_.err << (acknowledged ? "Update report sent\n"
+                                          : "Update report not accepted; kept for the next run\n");
         }
     }
 
@@ -222,13 +226,10 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
     const ReportQueueResult reports = run.Reports();
     const std::vector<std::string> downloaded = observer.Downloaded();
     if (arguments.json) {
-        CliJson event = {{"event", "result"},
-                                        {"ok", result != -1},
-                                        {"downloadResult", result},
-                                        {"programUpdated", programUpdated},
-                                        {"downloaded", downloaded},
-                                        {"reportsSent", reports.sent},
-                                        {"reportsKept", reports.kept}};
+        CliJson event = {{"event", "result"},          {"ok", result != -1},
+                         {"downloadResult", result},   {"programUpdated", programUpdated},
+                         {"downloaded", downloaded},   {"reportsSent", reports.sent},
+                         {"reportsKept", reports.kept}};
         context.out << JsonLine(event) << '\n';
     } else {
         context.out << "Downloaded: " << downloaded.size();

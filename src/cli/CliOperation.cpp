@@ -38,10 +38,10 @@ bool IsExistingTty(const std::string& id)
 }  // namespace
 
 CliOperation::CliOperation(CliContext& context, std::unique_ptr<ConverterHub> hub, CliHost::Options hostOptions)
-    : context_(context)
-    , hub_(std::move(hub))
-    , host_(context.out, context.err, hostOptions)
-    , model_(std::make_unique<MainModel>(*hub_, context.clock))
+    : context_(context),
+      hub_(std::move(hub)),
+      host_(context.out, context.err, hostOptions),
+      model_(std::make_unique<MainModel>(*hub_, context.clock))
 {
 }
 
@@ -101,8 +101,8 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
         return nullptr;
     }
     if (index < 0 || index >= static_cast<int>(model.converters.size())) {
-        context.err << "quorfwupdate: no converter selected (the stored selection is " << index << "; connected: "
-                    << JoinIds(model.converters) << "). Choose one with --converter.\n";
+        context.err << "quorfwupdate: no converter selected (the stored selection is " << index
+                    << "; connected: " << JoinIds(model.converters) << "). Choose one with --converter.\n";
         exitCode = kExitUsage;
         return nullptr;
     }

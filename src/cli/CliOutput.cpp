@@ -38,10 +38,14 @@ std::string HexAddress(std::uint32_t address)
 const char* RestartWord(RestartCheck check)
 {
     switch (check) {
-    case RestartCheck::Verified: return "verified";
-    case RestartCheck::NotBack: return "not-confirmed";
-    case RestartCheck::OtherVersion: return "other-version";
-    case RestartCheck::None: break;
+    case RestartCheck::Verified:
+        return "verified";
+    case RestartCheck::NotBack:
+        return "not-confirmed";
+    case RestartCheck::OtherVersion:
+        return "other-version";
+    case RestartCheck::None:
+        break;
     }
     return "";
 }
@@ -121,8 +125,8 @@ void WriteRowText(std::ostream& out, const RowView& view)
 {
     out << std::left << std::setw(6) << (view.row == kUnitRow ? std::string("unit") : std::to_string(view.row))
         << std::setw(12) << (view.address.empty() ? "-" : view.address) << std::setw(6)
-        << (view.type ? std::to_string(*view.type) : std::string("-")) << std::setw(16) << view.serial
-        << std::setw(12) << (view.version.empty() ? "-" : view.version) << std::setw(12)
+        << (view.type ? std::to_string(*view.type) : std::string("-")) << std::setw(16) << view.serial << std::setw(12)
+        << (view.version.empty() ? "-" : view.version) << std::setw(12)
         << (view.available.empty() ? "-" : view.available) << std::setw(8) << (view.offered ? "yes" : "no")
         << std::setw(20) << (view.state.empty() ? "-" : view.state);
     if (view.restart != RestartCheck::None) {

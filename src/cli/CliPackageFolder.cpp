@@ -22,8 +22,7 @@ bool LooksLikePackage(const std::filesystem::path& file)
 
 }  // namespace
 
-std::optional<std::string> ResolvePackageFolder(const CliArguments& arguments, CliContext& context,
-                                                std::string& error)
+std::optional<std::string> ResolvePackageFolder(const CliArguments& arguments, CliContext& context, std::string& error)
 {
     if (!arguments.folder) {
         return PreparePackageFolder(context.settings.ReadString(kSettingPath, kDefaultPath), context.env);

@@ -24,8 +24,7 @@ int ConfirmRestore(const CliArguments& arguments, CliContext& context)
                        "Nothing was sent.\n";
         return kExitUsage;
     }
-    context.err << LoadUiString(kTextRestoreConfirm) << "\nRestore " << arguments.file << " now? [y/N] "
-                << std::flush;
+    context.err << LoadUiString(kTextRestoreConfirm) << "\nRestore " << arguments.file << " now? [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(*context.in, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
         context.err << "quorfwupdate restore: cancelled; nothing was sent.\n";

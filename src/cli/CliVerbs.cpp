@@ -9,21 +9,21 @@ namespace {
 constexpr unsigned kScanOptions = kCliOptionJson | kCliOptionSimulate | kCliOptionFolder | kCliOptionConverter;
 
 constexpr CliVerb kVerbs[] = {
-    {"converters", kCliOptionJson | kCliOptionSimulate, "converters [--simulate[=FILE]] [--json]",
-     RunConvertersVerb},
+    {"converters", kCliOptionJson | kCliOptionSimulate, "converters [--simulate[=FILE]] [--json]", RunConvertersVerb},
     {"packages", kCliOptionJson | kCliOptionFolder, "packages [--folder DIR] [--json]", RunPackagesVerb},
     {"scan", kScanOptions, "scan [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb},
     {"update", kScanOptions | kCliOptionPackage,
      "update [--converter ID] [--simulate[=FILE]] [--folder DIR] [--package INDEX] [--json]", RunUpdateVerb},
-    {"backup", kScanOptions | kCliOptionFile, "backup FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]",
-     RunBackupVerb},
-    {"export", kScanOptions | kCliOptionFile, "export FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]",
-     RunExportVerb},
+    {"backup", kScanOptions | kCliOptionFile,
+     "backup FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunBackupVerb},
+    {"export", kScanOptions | kCliOptionFile,
+     "export FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunExportVerb},
     {"restore", kScanOptions | kCliOptionFile | kCliOptionYes,
      "restore FILE [--yes] [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb},
     {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand,
      "wiegand [--converter ID] [--simulate[=FILE]] [--json] [--oem-length N] [--oem-code N] [--facility-length N] "
-     "[--user-id-length N] [--facility-code N | --scanner K=SERIAL:CODE ...]", RunWiegandVerb},
+     "[--user-id-length N] [--facility-code N | --scanner K=SERIAL:CODE ...]",
+     RunWiegandVerb},
     {"device-firmware", kScanOptions | kCliOptionPackage,
      "device-firmware [--folder DIR] [--json] [--package ROW [--converter ID] [--simulate[=FILE]]]",
      RunDeviceFirmwareVerb},

@@ -249,10 +249,10 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
     if (arguments.settings.empty()) {
         if (arguments.json) {
             context.out << JsonLine({{"ok", true},
-                                 {"converter", operation->converter()},
-                                 {"unit", UnitJson(model)},
-                                 {"written", false},
-                                 {"settings", SettingsJson(scanned)}})
+                                     {"converter", operation->converter()},
+                                     {"unit", UnitJson(model)},
+                                     {"written", false},
+                                     {"settings", SettingsJson(scanned)}})
                         << '\n';
         } else {
             context.out << "Converter " << operation->converter() << '\n';
@@ -280,13 +280,14 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
         context.err << " Nothing was sent.\n";
         if (arguments.json) {
             context.out << JsonLine({{"ok", false},
-                                 {"converter", operation->converter()},
-                                 {"written", false},
-                                 {"invalid", {{"id", kTextWiegandInvalid},
-                                              {"text", message},
-                                              {"field", KeyOfField(*failed)},
-                                              {"option", OptionOfField(*failed)},
-                                              {"value", text}}}})
+                                     {"converter", operation->converter()},
+                                     {"written", false},
+                                     {"invalid",
+                                      {{"id", kTextWiegandInvalid},
+                                       {"text", message},
+                                       {"field", KeyOfField(*failed)},
+                                       {"option", OptionOfField(*failed)},
+                                       {"value", text}}}})
                         << '\n';
         }
         return kExitUsage;

@@ -48,11 +48,11 @@ namespace quorfw {
 namespace ids = controlid::window;
 
 CModuleUpdate2Dlg::CModuleUpdate2Dlg(WindowContext context, QWidget* parent)
-    : QDialog(parent)
-    , context_(std::move(context))
-    , model_(std::make_unique<MainModel>(context_.transport, context_.clock))
-    , host_(std::make_unique<WindowHost>(*this))
-    , runner_(std::make_unique<OperationRunner>(*model_, *host_, context_.prompts, *this))
+    : QDialog(parent),
+      context_(std::move(context)),
+      model_(std::make_unique<MainModel>(context_.transport, context_.clock)),
+      host_(std::make_unique<WindowHost>(*this)),
+      runner_(std::make_unique<OperationRunner>(*model_, *host_, context_.prompts, *this))
 {
     BuildControls();
     InitDialog();

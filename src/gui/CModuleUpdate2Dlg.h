@@ -170,7 +170,7 @@ private:
     QLineEdit* description_ = nullptr;
     SessionProgressBar* progress_ = nullptr;
     InstallationGrid* grid_ = nullptr;
-    QTimer* optionsTimer_ = nullptr;   // timer 3
+    QTimer* optionsTimer_ = nullptr;  // timer 3
 };
 
 }  // namespace quorfw

@@ -32,11 +32,7 @@ constexpr int kProductLineColumns = 2;
 
 COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& prompts,
                        std::filesystem::path programFolder, QWidget* parent)
-    : QDialog(parent)
-    , settings_(settings)
-    , clock_(clock)
-    , prompts_(prompts)
-    , programFolder_(std::move(programFolder))
+    : QDialog(parent), settings_(settings), clock_(clock), prompts_(prompts), programFolder_(std::move(programFolder))
 {
     setObjectName(QStringLiteral("136"));
     setWindowTitle(UiText(kTextOptionsTitle));

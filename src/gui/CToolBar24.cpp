@@ -23,8 +23,9 @@ PixelImage32 CToolBar24::ToPixelImage(const QImage& image)
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)
-            out.Set(x, y, Rgb{static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
-                              static_cast<std::uint8_t>(qBlue(line[x]))});
+            out.Set(x, y,
+                    Rgb{static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
+                        static_cast<std::uint8_t>(qBlue(line[x]))});
     }
     return out;
 }

@@ -82,7 +82,8 @@ void CUpdDeviceDlg::FillList()
     chosen_.reset();
     list_->clear();
     for (const DeviceFirmwareRow& row : DeviceFirmwareList(packages_)) {
-        auto* item = new QTreeWidgetItem(QStringList{ToQString(row.title), ToQString(row.name), ToQString(row.version)});
+        auto* item =
+            new QTreeWidgetItem(QStringList{ToQString(row.title), ToQString(row.name), ToQString(row.version)});
         item->setData(0, kPackageIndexRole, static_cast<qulonglong>(row.packageIndex));
         list_->addTopLevelItem(item);
     }

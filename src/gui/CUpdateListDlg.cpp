@@ -1,6 +1,5 @@
 #include "gui/CUpdateListDlg.h"
 
-
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>

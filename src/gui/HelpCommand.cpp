@@ -22,7 +22,8 @@ UrlOpener DesktopUrlOpener()
 std::filesystem::path ProgramHelpFile()
 {
     const UiTexts* texts = ProcessUiTexts();
-    const UiLanguage language = texts ? texts->Language() : SelectUiLanguage(LocaleNameFromEnvironment(SystemEnvironment()));
+    const UiLanguage language =
+        texts ? texts->Language() : SelectUiLanguage(LocaleNameFromEnvironment(SystemEnvironment()));
     return HelpFilePath(ProgramFolder(), language);
 }
 

@@ -70,8 +70,7 @@ bool OperationRunner::StartAfterPrevious(const std::function<MainModel::StartRes
     return Start(start, traits) == MainModel::StartResult::Started;
 }
 
-MainModel::StartResult OperationRunner::Start(const std::function<MainModel::StartResult()>& start,
-                                              RunTraits traits)
+MainModel::StartResult OperationRunner::Start(const std::function<MainModel::StartResult()>& start, RunTraits traits)
 {
     const MainModel::StartResult result = start();
     if (result == MainModel::StartResult::Started) {

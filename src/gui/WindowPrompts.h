@@ -37,8 +37,10 @@ public:
     [[nodiscard]] virtual bool AskOkCancel(QWidget* parent, std::uint32_t stringId, const std::string& text) = 0;
     // The file to write (the dialog asks before it overwrites one) or to read; nullopt when
     // the user cancels.
-    [[nodiscard]] virtual std::optional<std::string> ChooseSaveFile(QWidget* parent, const FileDialogRequest& request) = 0;
-    [[nodiscard]] virtual std::optional<std::string> ChooseOpenFile(QWidget* parent, const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<std::string> ChooseSaveFile(QWidget* parent,
+                                                                    const FileDialogRequest& request) = 0;
+    [[nodiscard]] virtual std::optional<std::string> ChooseOpenFile(QWidget* parent,
+                                                                    const FileDialogRequest& request) = 0;
 };
 
 class MessageBoxPrompts final : public WindowPrompts {

@@ -13,8 +13,8 @@ constexpr const char* kApplication = "quorFWupdate";
 
 QString Key(std::string_view name)
 {
-    return QString::fromUtf8(kSettingsGroup.data(), static_cast<qsizetype>(kSettingsGroup.size())) +
-           QLatin1Char('/') + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QString::fromUtf8(kSettingsGroup.data(), static_cast<qsizetype>(kSettingsGroup.size())) + QLatin1Char('/') +
+           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool Write(std::string_view name, const QVariant& value)

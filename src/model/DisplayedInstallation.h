@@ -22,7 +22,10 @@ struct DisplayedInstallation {
     void Clear() { *this = DisplayedInstallation{}; }
 
     // A module row 0-7 or kUnitRow.
-    [[nodiscard]] ModuleInfo& Row(int row) { return row == kUnitRow ? unit : modules.at(static_cast<std::size_t>(row)); }
+    [[nodiscard]] ModuleInfo& Row(int row)
+    {
+        return row == kUnitRow ? unit : modules.at(static_cast<std::size_t>(row));
+    }
     [[nodiscard]] const ModuleInfo& Row(int row) const
     {
         return row == kUnitRow ? unit : modules.at(static_cast<std::size_t>(row));

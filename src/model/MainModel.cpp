@@ -48,7 +48,7 @@ const UpdateFile* MainModel::PackageOfItem(int itemData) const
 }
 
 MainModel::StartResult MainModel::StartOperation(bool mode, std::uint32_t ownAddress, Worker worker,
-                                                const std::function<void()>& prepare)
+                                                 const std::function<void()>& prepare)
 {
     if (!worker_.WaitFor(kPreviousWorkerWait)) {
         RequestStop();

@@ -13,13 +13,13 @@ class SettingsStore;
 
 // What the settings pass at start decides for the main window.
 struct StartupSettings {
-    std::uint32_t baudRate = 0;       // from the baud-rate file
-    int converterIndex = 0;           // "USB": applied only when converters are listed
-    std::string userName;             // "Username", for the report lines
-    std::string packageFolder;        // "Path" or the default folder; ends with '/' unless empty
-    bool reminderDue = false;         // show the reminder message; "ShowDownload" is now 1
-    bool downgradeAllowed = false;    // "DowngradePossible" is exactly 613475
-    bool openOptionsDialog = false;   // "ShowDownload" is 1: open the options 500 ms after start
+    std::uint32_t baudRate = 0;      // from the baud-rate file
+    int converterIndex = 0;          // "USB": applied only when converters are listed
+    std::string userName;            // "Username", for the report lines
+    std::string packageFolder;       // "Path" or the default folder; ends with '/' unless empty
+    bool reminderDue = false;        // show the reminder message; "ShowDownload" is now 1
+    bool downgradeAllowed = false;   // "DowngradePossible" is exactly 613475
+    bool openOptionsDialog = false;  // "ShowDownload" is 1: open the options 500 ms after start
 };
 
 inline constexpr std::uint32_t kOptionsDialogDelayMs = 500;

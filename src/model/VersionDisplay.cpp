@@ -32,8 +32,7 @@ std::string BuildVersionDisplayText(std::string_view programVersion, std::string
 
 std::string VersionDisplayText(const std::filesystem::path& languageFolder)
 {
-    return BuildVersionDisplayText(kProgramVersion,
-                                   ReadLanguageFileVersion(languageFolder / kGermanLanguage.fileName),
+    return BuildVersionDisplayText(kProgramVersion, ReadLanguageFileVersion(languageFolder / kGermanLanguage.fileName),
                                    ReadLanguageFileVersion(languageFolder / kEnglishLanguage.fileName));
 }
 

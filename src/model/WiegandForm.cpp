@@ -174,7 +174,8 @@ std::optional<WiegandFieldRef> WiegandForm::Accept()
         std::uint32_t code = 0;
         if (!check(chars == 0 || chars == kWiegandScannerSerialChars, {WiegandField::ScannerSerial, i}) ||
             !number(edits.scannerFacilityCode[i], {WiegandField::ScannerFacilityCode, i}, code) ||
-            !check(static_cast<std::uint16_t>(code) <= kMaxScannerFacilityCode, {WiegandField::ScannerFacilityCode, i})) {
+            !check(static_cast<std::uint16_t>(code) <= kMaxScannerFacilityCode,
+                   {WiegandField::ScannerFacilityCode, i})) {
             return failed;
         }
         read.scannerSerial[i] = edits.scannerSerial[i];

@@ -163,10 +163,9 @@ void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::ui
         }
         // A slot no module holds, or a read that fails, stays empty; the backup goes on.
         const std::optional<unsigned> holder = TemplateHolderSlot(slot, newFormat, addresses);
-        const std::optional<std::uint32_t> selector = newFormat
-                                                          ? TemplateSelector(userNumber, slot)
-                                                          : std::optional<std::uint32_t>((std::uint32_t{userNumber} << 8) |
-                                                                                         (slot << 4));
+        const std::optional<std::uint32_t> selector =
+            newFormat ? TemplateSelector(userNumber, slot)
+                      : std::optional<std::uint32_t>((std::uint32_t{userNumber} << 8) | (slot << 4));
         std::vector<std::uint8_t> bytes;
         if (!holder || !selector || !ReadTemplate(session, static_cast<std::uint8_t>(*holder), *selector, bytes)) {
             continue;

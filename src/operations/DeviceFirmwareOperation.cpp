@@ -48,9 +48,7 @@ bool SlotHoldsDeviceScanner(const ModuleInfo& slot)
 
 class DeviceFirmwareRun {
 public:
-    DeviceFirmwareRun(OperationContext& ctx, const UpdateFile& package) : ctx_(ctx), package_(package)
-    {
-    }
+    DeviceFirmwareRun(OperationContext& ctx, const UpdateFile& package) : ctx_(ctx), package_(package) {}
 
     // UpdateModule's code, or why nothing was programmed.
     [[nodiscard]] int Run();
@@ -108,8 +106,8 @@ void RunDeviceFirmware(OperationContext& context, const UpdateFile& package)
     const int code = run.Run();
     switch (code) {
     case kProgramOk:
-        context.ReportOutcome(kTextDeviceFirmwareProgrammed, FormatUiString(kTextDeviceFirmwareProgrammed, run.Version()),
-                              code);
+        context.ReportOutcome(kTextDeviceFirmwareProgrammed,
+                              FormatUiString(kTextDeviceFirmwareProgrammed, run.Version()), code);
         break;
     case kDeviceFirmwareNotConnected:
         context.ReportOutcome(kTextNothingSentNoUnit, LoadUiString(kTextNothingSentNoUnit), code);
@@ -126,8 +124,7 @@ void RunDeviceFirmware(OperationContext& context, const UpdateFile& package)
 
 MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host, const UpdateFile& package)
 {
-    return model.StartOperation(false, kToolAddress,
-                                OperationWorker(host, [package](OperationContext& context) {
+    return model.StartOperation(false, kToolAddress, OperationWorker(host, [package](OperationContext& context) {
                                     RunDeviceFirmware(context, package);
                                 }));
 }

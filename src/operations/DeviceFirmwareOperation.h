@@ -19,8 +19,7 @@ inline constexpr int kDeviceFirmwareNoScanner = 11;
 // own address, operation mode cleared, display not reset). The operation keeps its own
 // copy of the package. Whether the command is enabled is CanProgramDeviceFirmware
 // (model/MainCommands.h).
-[[nodiscard]] MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host,
-                                                         const UpdateFile& package);
+[[nodiscard]] MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host, const UpdateFile& package);
 
 // Programs the package's module-type-5 image into the finger scanner in module slot 0 as
 // device firmware, on the worker thread the model starts: connects, copies the displayed

@@ -19,11 +19,11 @@ constexpr std::uint8_t kHasNameBit = 0x08;
 }  // namespace
 
 OperationContext::OperationContext(MainModel& model, UpdateHost& host, BusSession& session)
-    : model(model)
-    , host(host)
-    , session(session)
-    , log_(model.packageFolder, session.clock())
-    , report_(model.packageFolder, model.userName)
+    : model(model),
+      host(host),
+      session(session),
+      log_(model.packageFolder, session.clock()),
+      report_(model.packageFolder, model.userName)
 {
 }
 

@@ -91,7 +91,8 @@ void RestoreRun::Run()
     set.counters = RestoreCounters{};
     set.EmptyUserList();
 
-    const bool connected = ConnectToUnit(ctx_, [this] { Progress(5); }, [this] { Progress(10); });
+    const bool connected = ConnectToUnit(
+        ctx_, [this] { Progress(5); }, [this] { Progress(10); });
     if (!connected) {
         End(false, true);
         return;
@@ -175,8 +176,8 @@ bool RestoreRun::WriteBlocks()
         return false;
     }
     Progress(20);
-    const std::span<const std::uint8_t> block2 =
-        unitNewFormat_ ? std::span<const std::uint8_t>(set.unitBlock2Long) : std::span<const std::uint8_t>(set.unitBlock2Short);
+    const std::span<const std::uint8_t> block2 = unitNewFormat_ ? std::span<const std::uint8_t>(set.unitBlock2Long)
+                                                                : std::span<const std::uint8_t>(set.unitBlock2Short);
     if (!WriteDataBlock(session, UnitBlock2.writeSelector, block2)) {
         return false;
     }
@@ -254,7 +255,8 @@ bool RestoreRun::WriteOneTemplate(std::uint32_t selector, const TemplateBuffer& 
     // The length in the buffer's head says how much of it is the template.
     const std::span<const std::uint8_t> data = TemplateData(buffer);
     const std::size_t total = TemplateBufferLength(buffer);
-    const std::size_t length = std::min(data.size(), total > kTemplateBufferHeadSize ? total - kTemplateBufferHeadSize : 0);
+    const std::size_t length =
+        std::min(data.size(), total > kTemplateBufferHeadSize ? total - kTemplateBufferHeadSize : 0);
     for (std::size_t offset = 0, part = 0; offset < length; offset += kTemplatePartBytes, ++part) {
         const std::size_t size = std::min(kTemplatePartBytes, length - offset);
         if (!WriteTemplate(ctx_.session, selector, static_cast<std::uint32_t>(part), data.subspan(offset, size))) {

@@ -42,8 +42,8 @@ std::string SerialFromInformation(const ModuleInfo& slot)
 // holds them.
 bool SameSettings(const ModuleInfo& shown, const ModuleInfo& found)
 {
-    for (const std::size_t offset : {infofield::kParameter208, infofield::kParameter218, infofield::kParameter256,
-                                     infofield::kParameter270}) {
+    for (const std::size_t offset :
+         {infofield::kParameter208, infofield::kParameter218, infofield::kParameter256, infofield::kParameter270}) {
         if (shown.information[offset] != found.information[offset]) {
             return false;
         }
@@ -186,9 +186,9 @@ bool ScanRun::ReadUnit()
         ok = ReadModuleInfo(session, kUnitExtraSlot);
     }
     if (session.moduleCount == 0) {
-        session.moduleCount = static_cast<std::int32_t>(
-            std::count_if(session.modules.begin(), session.modules.end(),
-                          [](const ModuleInfo& slot) { return slot.present != 0; }));
+        session.moduleCount =
+            static_cast<std::int32_t>(std::count_if(session.modules.begin(), session.modules.end(),
+                                                    [](const ModuleInfo& slot) { return slot.present != 0; }));
     }
     return ok;
 }
@@ -221,8 +221,8 @@ bool ScanRun::ReadModules()
 
     bool ok = true;
     const std::uint32_t unitType = session.unit.type;
-    const bool singleModuleType = std::find(kUnitTypesWithOwnModule.begin(), kUnitTypesWithOwnModule.end(),
-                                            unitType) != kUnitTypesWithOwnModule.end();
+    const bool singleModuleType = std::find(kUnitTypesWithOwnModule.begin(), kUnitTypesWithOwnModule.end(), unitType) !=
+                                  kUnitTypesWithOwnModule.end();
     if (session.unit.recognised == 0 && singleModuleType &&
         session.unitInformation[kUnitKindCodeOffset] != kNoSingleModuleKindCode) {
         session.moduleCount = 1;

@@ -218,8 +218,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const int row = static_cast<int>(slotIndex);
 
     const SharedBytes* image = ImageForType(working_, slot.type);
-    const SharedBytes* settings =
-        working_.GetSectionImage(SettingsSectionForModuleType(static_cast<int>(slot.type)));
+    const SharedBytes* settings = working_.GetSectionImage(SettingsSectionForModuleType(static_cast<int>(slot.type)));
     settingsTemplate_ = settings != nullptr ? settings->ToVector() : std::vector<std::uint8_t>{};
 
     host.StartProgressTimer();
@@ -229,7 +228,8 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const std::string version = working_.GetVersion(static_cast<int>(slot.type));
 
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
-    const int code = UpdateModule(session, bytes, version, static_cast<std::uint8_t>(slotIndex), false, {&settingsTemplate_, {}});
+    const int code =
+        UpdateModule(session, bytes, version, static_cast<std::uint8_t>(slotIndex), false, {&settingsTemplate_, {}});
     const bool ok = code == kProgramOk;
     if (ok) {
         SetUpdateState(ctx_.model, host, row, UpdateState::Done, session.transferDuration);
@@ -245,8 +245,8 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
 
 ProgrammingRun::Programmed* ProgrammingRun::ProgrammedRow(int row)
 {
-    const auto found = std::find_if(programmed_.begin(), programmed_.end(),
-                                    [row](const Programmed& p) { return p.row == row; });
+    const auto found =
+        std::find_if(programmed_.begin(), programmed_.end(), [row](const Programmed& p) { return p.row == row; });
     return found != programmed_.end() ? &*found : nullptr;
 }
 

@@ -19,8 +19,7 @@ inline constexpr int kWiegandNotConnected = 2;
 // starts the Wiegand write from the tool's address for the unit (0xA0000000), in operation
 // mode 1. The display is not reset. The stored settings stay also when the write does not
 // start. Whether the command is enabled is CanEditWiegand (model/MainCommands.h).
-[[nodiscard]] MainModel::StartResult StartWiegand(MainModel& model, UpdateHost& host,
-                                                  const WiegandSettings& settings);
+[[nodiscard]] MainModel::StartResult StartWiegand(MainModel& model, UpdateHost& host, const WiegandSettings& settings);
 
 // Writes the Wiegand settings that the displayed unit's blocks hold (StoreWiegandSettings)
 // to the unit, on the worker thread the model starts: connects, copies the displayed unit

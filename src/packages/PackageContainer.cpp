@@ -69,7 +69,6 @@ void DecryptPayload(std::uint8_t* payload, std::size_t payloadSize, std::uint32_
     cipher.Apply(payload, payloadSize);
 }
 
-
 // Reads a regular file whole into `bytes`. Anything else (a folder, a pipe, a device)
 // is refused, and a pipe must not block the caller while it is opened.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)

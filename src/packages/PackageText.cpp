@@ -10,8 +10,14 @@ namespace quorfw {
 
 namespace {
 
-bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // Windows-1252 code points of the bytes 0x80 to 0x9F; the five unassigned bytes become
 // U+FFFD. Every other byte is the Latin-1 code point of the same value.

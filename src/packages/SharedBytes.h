@@ -18,8 +18,7 @@ public:
     SharedBytes() = default;
 
     explicit SharedBytes(std::vector<std::uint8_t> bytes)
-        : owner_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)))
-        , size_(owner_->size())
+        : owner_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))), size_(owner_->size())
     {
     }
 

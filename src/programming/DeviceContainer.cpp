@@ -22,9 +22,9 @@ std::uint32_t DeviceValueFromText(const std::string& text)
 }
 
 std::optional<std::vector<std::uint8_t>> BuildDeviceContainer(std::span<const std::uint8_t> image,
-                                                             std::uint32_t versionBcd,
-                                                             std::span<const std::uint8_t> settings,
-                                                             std::span<const std::string> values)
+                                                              std::uint32_t versionBcd,
+                                                              std::span<const std::uint8_t> settings,
+                                                              std::span<const std::string> values)
 {
     if (image.size() > kDeviceImageArea || settings.size() < kDeviceSettingsLength)
         return std::nullopt;

@@ -35,9 +35,9 @@ inline constexpr std::size_t kDevicePackHeaderLength = 12;
 // No container for an image above the 1 MiB area or a settings block shorter than 388
 // bytes (only its first 388 bytes are used). Values past the 61st are left out.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> BuildDeviceContainer(std::span<const std::uint8_t> image,
-                                                                           std::uint32_t versionBcd,
-                                                                           std::span<const std::uint8_t> settings,
-                                                                           std::span<const std::string> values);
+                                                                            std::uint32_t versionBcd,
+                                                                            std::span<const std::uint8_t> settings,
+                                                                            std::span<const std::string> values);
 
 // LZO1F-999 of the container (raw when not smaller) behind its 12-byte header:
 // packed length + 12, 0, container length.

@@ -66,10 +66,7 @@ private:
     }
 
     // The name travels as 8-bit characters; the start adds a 0 byte after it.
-    void PutName(BusMessage& request)
-    {
-        std::copy(name_.begin(), name_.end(), request.Data());
-    }
+    void PutName(BusMessage& request) { std::copy(name_.begin(), name_.end(), request.Data()); }
 
     bool Start()
     {
@@ -109,8 +106,8 @@ private:
     void SendAbort()
     {
         BusMessage abort;
-        FillRequest(s_.link, abort, kBareRequestLength, s_.link.ownAddress, s_.link.announcementAddress, kCmdRestart,
-                    0, 0, kFlagsBlock, kAbortKind);
+        FillRequest(s_.link, abort, kBareRequestLength, s_.link.ownAddress, s_.link.announcementAddress, kCmdRestart, 0,
+                    0, kFlagsBlock, kAbortKind);
         (void)s_.SendFrame(abort);
     }
 
@@ -186,8 +183,8 @@ private:
                 break;
             BusMessage request;
             FillRequest(s_.link, request, static_cast<std::uint16_t>(name_.size() + 27), plan_.source, target_,
-                        kCmdImageCommit, crcRegister, static_cast<std::uint32_t>(plan_.sentImage.size()),
-                        kFlagsRequest, plan_.kind);
+                        kCmdImageCommit, crcRegister, static_cast<std::uint32_t>(plan_.sentImage.size()), kFlagsRequest,
+                        plan_.kind);
             PutName(request);
             const BusMessage* answer = s_.TransactTimed(request, kCommitTimeoutMs, kCommitDelayMs);
             if (answer != nullptr) {
@@ -230,15 +227,22 @@ std::string TransferFailure::Text() const
         std::snprintf(answerText, sizeof answerText, "answer 0x%02X", static_cast<unsigned>(answer));
     char text[96];
     switch (step) {
-    case Step::None: return "no failure";
-    case Step::Refused: return "image not transferable to this target";
-    case Step::Closed: return "session closed";
-    case Step::Start: std::snprintf(text, sizeof text, "start: %s", answerText); break;
+    case Step::None:
+        return "no failure";
+    case Step::Refused:
+        return "image not transferable to this target";
+    case Step::Closed:
+        return "session closed";
+    case Step::Start:
+        std::snprintf(text, sizeof text, "start: %s", answerText);
+        break;
     case Step::Block:
         std::snprintf(text, sizeof text, "block %u @0x%X: %s", static_cast<unsigned>(block),
                       static_cast<unsigned>(offset), answerText);
         break;
-    case Step::End: std::snprintf(text, sizeof text, "end: %s", answerText); break;
+    case Step::End:
+        std::snprintf(text, sizeof text, "end: %s", answerText);
+        break;
     case Step::Commit:
         if (answer >= 0)
             std::snprintf(text, sizeof text, "commit: %s", answerText);
@@ -257,8 +261,8 @@ bool TransferImage(BusSession& session, std::span<const std::uint8_t> image, std
     why = TransferFailure{};
 
     const auto target = TargetAddress(session, slot);
-    const auto plan = PlanTransfer({image, name, session.unit.type, session.unitInformation[kUnitKindCodeOffset],
-                                    session.link.ownAddress});
+    const auto plan = PlanTransfer(
+        {image, name, session.unit.type, session.unitInformation[kUnitKindCodeOffset], session.link.ownAddress});
     if (!target || !plan || name.size() > kMaxNameLength) {
         why.step = TransferFailure::Step::Refused;
         return false;

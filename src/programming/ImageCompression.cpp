@@ -36,8 +36,8 @@ PackedImage CompressImage(std::span<const std::uint8_t> image)
     std::vector<std::uint8_t> out(WorstCaseLength(image.size()));
     std::vector<std::uint8_t> work(LZO1F_999_MEM_COMPRESS);
     lzo_uint outLength = out.size();
-    const int rc = lzo1f_999_compress(image.data(), static_cast<lzo_uint>(image.size()), out.data(), &outLength,
-                                      work.data());
+    const int rc =
+        lzo1f_999_compress(image.data(), static_cast<lzo_uint>(image.size()), out.data(), &outLength, work.data());
     if (rc != LZO_E_OK || outLength >= image.size())
         return Raw(image);
     out.resize(outLength);

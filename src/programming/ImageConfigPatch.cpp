@@ -61,7 +61,8 @@ bool PatchImageConfig(std::vector<std::uint8_t>& image, std::uint32_t version, M
     info[infofield::kTerminator] = 0;
     if (version != 0)
         WriteLe32(&info[infofield::kVersion], version);
-    std::copy_n(info.begin(), kConfigInfoLength, image.begin() + static_cast<std::ptrdiff_t>(layout.configOffset + kConfigFlagLength));
+    std::copy_n(info.begin(), kConfigInfoLength,
+                image.begin() + static_cast<std::ptrdiff_t>(layout.configOffset + kConfigFlagLength));
 
     const std::size_t end = ReadLe32(&image[kImageSumEndOffset]);
     WriteLe32(&image[layout.checksumOffset], ImageWordSum(image, layout.sumStart, end));

@@ -9,7 +9,6 @@
 
 namespace quorfw {
 
-
 // Where a firmware image keeps its checksum and configuration area; moved twice as the
 // firmware's header grew.
 struct ImageLayout {

@@ -30,8 +30,9 @@ std::optional<std::vector<std::uint8_t>> DeviceSettings(const PackageSettings& p
 }
 
 // Turns the patched image into what the module receives; nothing when it cannot be wrapped.
-std::optional<std::vector<std::uint8_t>> PackModuleImage(const PackageSettings& package, std::vector<std::uint8_t> image,
-                                                         std::uint32_t version, bool deviceFlag)
+std::optional<std::vector<std::uint8_t>> PackModuleImage(const PackageSettings& package,
+                                                         std::vector<std::uint8_t> image, std::uint32_t version,
+                                                         bool deviceFlag)
 {
     if (deviceFlag) {
         const auto settings = DeviceSettings(package);

@@ -100,8 +100,8 @@ void ApplySerialRules(Block& info)
 void MergeBlock(ModuleInfo& module, std::span<const std::uint8_t> t, int localYearMonth)
 {
     Block& info = module.information;
-    const std::uint32_t flags = (ReadLe32(&t[kOptionFlags]) & ~kKeptOptionFlags) |
-                                (ReadLe32(&info[kOptionFlags]) & kKeptOptionFlags);
+    const std::uint32_t flags =
+        (ReadLe32(&t[kOptionFlags]) & ~kKeptOptionFlags) | (ReadLe32(&info[kOptionFlags]) & kKeptOptionFlags);
     WriteLe32(&info[kOptionFlags], flags);
     module.updateFlags |= kUpdateFlagMerged;
 

@@ -22,19 +22,29 @@ std::optional<UnitTransferRow> UnitTransferRowFor(std::uint32_t unitType, std::u
     // Types 2 and 8 share a controller whose newer kind (code 10) takes another transfer type.
     const std::uint32_t dualType = kindCode == 10 ? 10 : 7;
     switch (unitType) {
-    case 1: return UnitTransferRow{128, 0, 0x7000};
-    case 2: return UnitTransferRow{256, dualType, 0xE000};
-    case 3: return UnitTransferRow{256, 8, 0x1E000};
-    case 4: return UnitTransferRow{256, 10, 0};
-    case 8: return UnitTransferRow{256, dualType, 0x1E000};
-    case 9: return UnitTransferRow{128, 11, 0x7000};
-    case 12: return UnitTransferRow{256, 20, 0x1E000};
-    case 7: return UnitTransferRow{kKeypadBlockSize, 0, kKeypadImageLimit};
+    case 1:
+        return UnitTransferRow{128, 0, 0x7000};
+    case 2:
+        return UnitTransferRow{256, dualType, 0xE000};
+    case 3:
+        return UnitTransferRow{256, 8, 0x1E000};
+    case 4:
+        return UnitTransferRow{256, 10, 0};
+    case 8:
+        return UnitTransferRow{256, dualType, 0x1E000};
+    case 9:
+        return UnitTransferRow{128, 11, 0x7000};
+    case 12:
+        return UnitTransferRow{256, 20, 0x1E000};
+    case 7:
+        return UnitTransferRow{kKeypadBlockSize, 0, kKeypadImageLimit};
     case 5:
     case 6:
     case 10:
-    case 11: return UnitTransferRow{kKeypadBlockSize, 0, 0};
-    default: return std::nullopt;
+    case 11:
+        return UnitTransferRow{kKeypadBlockSize, 0, 0};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -99,8 +109,9 @@ std::optional<TransferPlan> PlanTransfer(const TransferPlanInput& input)
     plan.blockCrc8 = unitOrKeypad;
 
     if (unitOrKeypad) {
-        std::vector<std::uint8_t> whole = plan.keypadForm ? BuildKeypadImage(input.image)
-                                                          : std::vector<std::uint8_t>(input.image.begin(), input.image.end());
+        std::vector<std::uint8_t> whole = plan.keypadForm
+                                              ? BuildKeypadImage(input.image)
+                                              : std::vector<std::uint8_t>(input.image.begin(), input.image.end());
         const std::size_t sent = std::min<std::size_t>(whole.size(), *limit);
         plan.sentImage.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(sent));
         // A keypad checks its whole filled image, even the part a limit kept back.

@@ -103,7 +103,8 @@ struct BlockRequest {
 
 // Transfer progress in percent: block size x 100 per acknowledged block over the image
 // length, so the last block may show a little above 100.
-[[nodiscard]] std::uint32_t TransferProgress(std::uint32_t ackedBlocks, std::uint32_t blockSize, std::size_t imageLength);
+[[nodiscard]] std::uint32_t TransferProgress(std::uint32_t ackedBlocks, std::uint32_t blockSize,
+                                             std::size_t imageLength);
 
 // Hold requests to the unit are due before every eleventh block attempt of a module transfer.
 inline constexpr std::uint32_t kAttemptsPerHold = 11;

@@ -39,7 +39,6 @@ bool IsLoopbackHost(std::string_view host)
     return host == "localhost" || host.starts_with("127.");
 }
 
-
 // What the callbacks of one transfer collect.
 struct Exchange {
     std::string headers;
@@ -145,7 +144,8 @@ std::size_t OnDownloadBody(char* data, std::size_t size, std::size_t count, void
     }
     exchange.received += static_cast<long long>(bytes);
     if (exchange.contentLength > 0) {
-        const double percent = 100.0 * static_cast<double>(exchange.received) / static_cast<double>(exchange.contentLength);
+        const double percent =
+            100.0 * static_cast<double>(exchange.received) / static_cast<double>(exchange.contentLength);
         exchange.progress->store(std::min(percent, 100.0));
     }
     return bytes;

@@ -12,8 +12,8 @@ namespace quorfw {
 class DownloadObserver;
 
 // The hardware codes asked for in a run, in this order.
-inline constexpr std::array<std::string_view, 14> kHardwareCodes = {
-    "ZQ", "QBX", "QCX", "QDX", "QEX", "QFX", "QGX", "QPX", "QHX", "QRX", "QJX", "QKX", "ZJ", "QMX"};
+inline constexpr std::array<std::string_view, 14> kHardwareCodes = {"ZQ",  "QBX", "QCX", "QDX", "QEX", "QFX", "QGX",
+                                                                    "QPX", "QHX", "QRX", "QJX", "QKX", "ZJ",  "QMX"};
 inline constexpr std::string_view kBasePackageCode = "BaseUpdate";
 inline constexpr std::string_view kProgramCode = "quorFWupdate";
 

@@ -1,6 +1,5 @@
 #include "serviceformats/ServiceResponse.h"
 
-
 namespace quorfw {
 
 bool HasStatus200(std::string_view responseHeaders)

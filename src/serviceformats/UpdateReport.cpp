@@ -15,12 +15,24 @@ std::string XmlEscapeText(std::string_view text)
             return;
         }
         switch (const char c = character[0]) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
                 out.push_back(c);
@@ -29,8 +41,8 @@ std::string XmlEscapeText(std::string_view text)
     return out;
 }
 
-std::string BuildReportLine(std::string_view serviceNamespace, std::string_view serialNumber,
-                            std::string_view userName, std::string_view versionText)
+std::string BuildReportLine(std::string_view serviceNamespace, std::string_view serialNumber, std::string_view userName,
+                            std::string_view versionText)
 {
     std::string line = "<FirmwareUpdated xmlns=\"";
     line += serviceNamespace;

@@ -19,8 +19,8 @@ std::string XmlEscapeText(std::string_view text);
 
 // One report line, CR LF included:
 // <FirmwareUpdated xmlns="ns"><barcode>serial</barcode><user>user</user><version>version</version></FirmwareUpdated>
-std::string BuildReportLine(std::string_view serviceNamespace, std::string_view serialNumber,
-                            std::string_view userName, std::string_view versionText);
+std::string BuildReportLine(std::string_view serviceNamespace, std::string_view serialNumber, std::string_view userName,
+                            std::string_view versionText);
 
 // The queue of update reports for the update service, "UpdateLog-Report.txt" in the package
 // folder: one line per successful unit or module update.

@@ -15,7 +15,9 @@ public:
     static constexpr Rgb kWhite{255, 255, 255};
 
     CEnBitmap() = default;
-    explicit CEnBitmap(PixelImage32 image, Rgb background = kWhite) : image_(std::move(image)), background_(background) {}
+    explicit CEnBitmap(PixelImage32 image, Rgb background = kWhite) : image_(std::move(image)), background_(background)
+    {
+    }
 
     [[nodiscard]] const PixelImage32& Image() const { return image_; }
     [[nodiscard]] Rgb Background() const { return background_; }

@@ -33,7 +33,10 @@ struct PixelImage32 {
     ImageSize size;
     std::vector<std::uint8_t> bytes;  // size.PixelCount() * 4
 
-    [[nodiscard]] bool Valid() const { return size.PixelCount() > 0 && bytes.size() == size.PixelCount() * kBytesPerPixel; }
+    [[nodiscard]] bool Valid() const
+    {
+        return size.PixelCount() > 0 && bytes.size() == size.PixelCount() * kBytesPerPixel;
+    }
 
     [[nodiscard]] std::size_t Offset(int x, int y) const
     {

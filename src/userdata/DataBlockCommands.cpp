@@ -52,7 +52,7 @@ std::optional<Timing> WriteTiming(std::uint32_t selector, std::size_t size)
         return size == UnitBlock1.size ? std::optional<Timing>({500, 50}) : std::nullopt;
     case 5:
         return size == kUnitBlock2ShortSize || size == kUnitBlock2LongSize ? std::optional<Timing>({50, 50})
-                                                                             : std::nullopt;
+                                                                           : std::nullopt;
     case 8:
         return size == UnitBlock4.size ? std::optional<Timing>({50, 50}) : std::nullopt;
     case 9:

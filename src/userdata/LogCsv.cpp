@@ -23,19 +23,32 @@ std::string UnitText(const std::string& bytes)
 std::uint32_t LogEventTextId(char eventCode)
 {
     switch (eventCode) {
-    case '0': return kTextLogEvent0;
-    case '1': return kTextLogEvent1;
-    case '2': return kTextLogEvent2;
-    case '3': return kTextLogEvent3;
-    case '4': return kTextLogEvent4;
-    case '6': return kTextLogEvent6;
-    case '8': return kTextLogEvent8;
-    case '9': return kTextLogEvent9;
-    case 'A': return kTextLogEventA;
-    case 'B': return kTextLogEventB;
-    case 'C': return kTextLogEventC;
-    case 'D': return kTextLogEventD;
-    default: return 0;
+    case '0':
+        return kTextLogEvent0;
+    case '1':
+        return kTextLogEvent1;
+    case '2':
+        return kTextLogEvent2;
+    case '3':
+        return kTextLogEvent3;
+    case '4':
+        return kTextLogEvent4;
+    case '6':
+        return kTextLogEvent6;
+    case '8':
+        return kTextLogEvent8;
+    case '9':
+        return kTextLogEvent9;
+    case 'A':
+        return kTextLogEventA;
+    case 'B':
+        return kTextLogEventB;
+    case 'C':
+        return kTextLogEventC;
+    case 'D':
+        return kTextLogEventD;
+    default:
+        return 0;
     }
 }
 

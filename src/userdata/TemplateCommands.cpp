@@ -57,12 +57,14 @@ bool WriteTemplate(BusSession& session, std::uint32_t templateSelector, std::uin
         if (module.present == 0 || !ModuleTakesTemplateGroup(group, module.address)) {
             continue;
         }
-        const bool accepted = budget.SendUntilAnswered([&](BusMessage& request) {
-            FillRequest(session.link, request, static_cast<std::uint16_t>(kBareRequestLength + bytes.size()),
-                        session.link.ownAddress, module.address, kCmdTemplateWrite, templateSelector, part,
-                        kFlagsTemplateWrite, kKindSeedScrambled);
-            std::copy(bytes.begin(), bytes.end(), request.Data());
-        }, [](std::uint8_t code) { return code == kAnsDone || code == kAnsPartAccepted; });
+        const bool accepted = budget.SendUntilAnswered(
+            [&](BusMessage& request) {
+                FillRequest(session.link, request, static_cast<std::uint16_t>(kBareRequestLength + bytes.size()),
+                            session.link.ownAddress, module.address, kCmdTemplateWrite, templateSelector, part,
+                            kFlagsTemplateWrite, kKindSeedScrambled);
+                std::copy(bytes.begin(), bytes.end(), request.Data());
+            },
+            [](std::uint8_t code) { return code == kAnsDone || code == kAnsPartAccepted; });
         if (!accepted) {
             return false;
         }

@@ -44,15 +44,20 @@ TEST(UiLanguage, LocaleComesFromTheFirstSetVariable)
             return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
         };
     };
-    EXPECT_EQ(LocaleNameFromEnvironment(lookup({{"LC_ALL", "it_IT"}, {"LC_MESSAGES", "hu_HU"}, {"LANG", "de_DE"}})), "it_IT");
-    EXPECT_EQ(LocaleNameFromEnvironment(lookup({{"LC_ALL", ""}, {"LC_MESSAGES", "hu_HU"}, {"LANG", "de_DE"}})), "hu_HU");
+    EXPECT_EQ(LocaleNameFromEnvironment(lookup({{"LC_ALL", "it_IT"}, {"LC_MESSAGES", "hu_HU"}, {"LANG", "de_DE"}})),
+              "it_IT");
+    EXPECT_EQ(LocaleNameFromEnvironment(lookup({{"LC_ALL", ""}, {"LC_MESSAGES", "hu_HU"}, {"LANG", "de_DE"}})),
+              "hu_HU");
     EXPECT_EQ(LocaleNameFromEnvironment(lookup({{"LC_ALL", ""}, {"LANG", "de_DE"}})), "de_DE");
     EXPECT_EQ(LocaleNameFromEnvironment(lookup({})), "");
 }
 
 class UiTextsTest : public ::testing::Test {
 protected:
-    void WriteGerman() const { folder_.Write("quorfwupdateresde.lang", "#version 1.2.3.4\n2145\tProgramm beendet.\\n\n"); }
+    void WriteGerman() const
+    {
+        folder_.Write("quorfwupdateresde.lang", "#version 1.2.3.4\n2145\tProgramm beendet.\\n\n");
+    }
     void WriteEnglish() const
     {
         folder_.Write("quorfwupdateresen.lang", "#version 1.2.3.5\n2145\tProgram closed.\\n\n2149\tStep %d of %d\n");

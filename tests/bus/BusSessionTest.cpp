@@ -47,7 +47,9 @@ BusMessage* RunTransaction(SessionBench& b, Transaction t, BusMessage& request)
 class BusSessionBoth : public ::testing::TestWithParam<Transaction> {};
 
 INSTANTIATE_TEST_SUITE_P(Transactions, BusSessionBoth, ::testing::Values(Transaction::Plain, Transaction::Timed),
-                         [](const auto& info) { return info.param == Transaction::Plain ? "Transact" : "TransactTimed"; });
+                         [](const auto& info) {
+                             return info.param == Transaction::Plain ? "Transact" : "TransactTimed";
+                         });
 
 TEST_P(BusSessionBoth, BusyThenAnswerReturnsTheAnswerAfterOneContinue)
 {
@@ -136,8 +138,8 @@ TEST_P(BusSessionBoth, UnframeableRequestFailsAtOnceInsteadOfWaitingForAnAnswer)
     b.session.link.inSync = true;
     // Alternating STX and ETX bytes each take a two-byte token: the frame cannot hold them.
     BusMessage request;
-    FillRequest(b.session.link, request, kMaxRequestLength, b.session.link.ownAddress, b.ModuleAddress(0), 0x20, 1,
-                0, 0x81, kKindPlain);
+    FillRequest(b.session.link, request, kMaxRequestLength, b.session.link.ownAddress, b.ModuleAddress(0), 0x20, 1, 0,
+                0x81, kKindPlain);
     for (std::size_t i = 0; i < request.DataBytes().size(); ++i) {
         request.DataBytes()[i] = (i % 2 == 0) ? 0x02 : 0x03;
     }
@@ -408,7 +410,8 @@ TEST(BusSession, EveryAnswerStyleAndLinkModeIsUnderstood)
         std::uint8_t answerKind;
         std::uint8_t linkMode;
     };
-    std::vector<Case> cases = {{kAnswerPlain, LINK_SCRAMBLED}, {kAnswerSeedScrambled, LINK_SCRAMBLED},
+    std::vector<Case> cases = {{kAnswerPlain, LINK_SCRAMBLED},
+                               {kAnswerSeedScrambled, LINK_SCRAMBLED},
                                {kAnswerSeedScrambled, LINK_COMPACT}};
     for (std::uint8_t program = 1; program <= 7; ++program) {
         cases.push_back({program, LINK_SCRAMBLED});

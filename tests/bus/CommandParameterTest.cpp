@@ -118,7 +118,8 @@ TEST(CommandUnitConfiguration, LayoutFromTheUnitBlocks)
     const std::vector<std::uint8_t> head = {2, 0x20, 0x30, 0x10, 0x40, 0, 0x39, 0x05};
     ASSERT_EQ(writes[0].value.size(), 72u);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), writes[0].value.begin()));
-    EXPECT_TRUE(std::all_of(writes[0].value.begin() + 8, writes[0].value.end(), [](std::uint8_t b) { return b == 0x6E; }));
+    EXPECT_TRUE(
+        std::all_of(writes[0].value.begin() + 8, writes[0].value.end(), [](std::uint8_t b) { return b == 0x6E; }));
     const auto request = bench.CommandsTo(kUnitAddress, kCmdParameterWrite);
     EXPECT_EQ(request[0].Length(), 99);
     EXPECT_EQ(request[0].Operand2(), 0u);  // units get no bit 30

@@ -83,8 +83,7 @@ TEST_F(ConverterHubTest, RoutesEachIdToItsTransport)
         std::uint8_t mark;  // which transport answers
     };
     const Case cases[] = {
-        {"tty:/dev/pts/3", 2}, {"sim", 3}, {"sim:demo.txt", 3}, {"simple", 1},
-        {"CT0001", 1},         {"tty", 1}, {"0815", 1},
+        {"tty:/dev/pts/3", 2}, {"sim", 3}, {"sim:demo.txt", 3}, {"simple", 1}, {"CT0001", 1}, {"tty", 1}, {"0815", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

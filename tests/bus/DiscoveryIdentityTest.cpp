@@ -115,7 +115,8 @@ TEST(DiscoveryIdentity, ModuleCountRuleAndFacilityCodeUnits)
         SCOPED_TRACE(c.what);
         InstallationConfig config = UnitWithModules({});
         config.unit.hardwareCode = c.hardwareCode;
-        config.unit.information = UnitInformation(c.configuration, c.kindCode, c.countField, {0x70000001, 0, 0x50000003});
+        config.unit.information =
+            UnitInformation(c.configuration, c.kindCode, c.countField, {0x70000001, 0, 0x50000003});
         DiscoveryTestBench bench(config);
         Connect(bench);
         ASSERT_TRUE(ReadModuleInfo(bench.session, kUnitInformationSlot));
@@ -214,8 +215,8 @@ TEST(DiscoveryIdentity, UnitExtraBlockIsTakenWhole)
     DiscoveryTestBench bench(config);
     Connect(bench);
     ASSERT_TRUE(ReadModuleInfo(bench.session, kUnitExtraSlot));
-    EXPECT_TRUE(std::equal(config.unit.extraBlock.begin(), config.unit.extraBlock.end(),
-                           bench.session.unitExtraBlock.begin()));
+    EXPECT_TRUE(
+        std::equal(config.unit.extraBlock.begin(), config.unit.extraBlock.end(), bench.session.unitExtraBlock.begin()));
 }
 
 TEST(DiscoveryIdentity, AbsentStationsAreNotAsked)

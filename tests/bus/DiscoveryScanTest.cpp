@@ -51,8 +51,8 @@ TEST(DiscoveryScan, EntersModulesInAnswerOrderAndAcknowledgesEach)
 
 TEST(DiscoveryScan, ModuleAnsweringTwiceIsEnteredOnce)
 {
-    DiscoveryTestBench bench(UnitWithModules({SimStationAt(0x70000011, 7000000, "20050100000001"),
-                                              SimStationAt(0x50000022, 7000000, "20060100000002")}));
+    DiscoveryTestBench bench(UnitWithModules(
+        {SimStationAt(0x70000011, 7000000, "20050100000001"), SimStationAt(0x50000022, 7000000, "20060100000002")}));
     bench.Commands().RollCall().BehaviourOf(0x70000011).extraAnswers = 1;
     ASSERT_TRUE(ScanBus(bench.session));
     EXPECT_EQ(bench.session.moduleCount, 2);

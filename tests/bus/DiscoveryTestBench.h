@@ -13,7 +13,8 @@ namespace quorfw {
 
 // A session on a simulated installation behind the simulated converter, in virtual time.
 struct DiscoveryTestBench : test::SimulatedLine {
-    explicit DiscoveryTestBench(const InstallationConfig& config = InstallationConfig::Default(), std::uint64_t seed = 1)
+    explicit DiscoveryTestBench(const InstallationConfig& config = InstallationConfig::Default(),
+                                std::uint64_t seed = 1)
         : test::SimulatedLine(config, seed), session(converter, clock, 7)
     {
         EXPECT_TRUE(opened);

@@ -45,8 +45,7 @@ TEST(DiscoveryWaitForUnit, TrafficWithoutAUnitCallIsReported)
         stray.SetSource(to);
         stray.SetDestination(0x70123456);
         const EncodedFrame frame = bench.installation->Module(0).Link().EncodeHeaderOnly(stray, 0);
-        bench.installation->InjectToTool(std::vector<std::uint8_t>(frame.Bytes().begin(), frame.Bytes().end()),
-                                         30'000);
+        bench.installation->InjectToTool(std::vector<std::uint8_t>(frame.Bytes().begin(), frame.Bytes().end()), 30'000);
         EXPECT_EQ(WaitForUnit(bench.session, 3000), kTrafficWithoutUnit);
         EXPECT_EQ(bench.session.unit.present, 0);
         EXPECT_EQ(bench.session.unit.address, 0u);

@@ -208,8 +208,8 @@ TEST(FrameEncoding, CompactHeaderDropsThreeBytes)
     const EncodedFrame frame = EncodeFrame(link, request);
     EXPECT_EQ(request.Length(), 24);
     // Body: checksum, command, then the eight zero operand bytes as a run and a final 00.
-    EXPECT_EQ(ToHex(frame.Bytes()), "02 51 20 81 81 C0 80 80 80 80 20 80 80 80 20 " + ToHex(std::vector{checksum}) +
-                                        " 22 3F 07 00 00 03");
+    EXPECT_EQ(ToHex(frame.Bytes()),
+              "02 51 20 81 81 C0 80 80 80 80 20 80 80 80 20 " + ToHex(std::vector{checksum}) + " 22 3F 07 00 00 03");
 }
 
 TEST(FrameEncoding, LinkResetIsABareSixteenByteFrameOnEitherLink)
@@ -264,10 +264,9 @@ TEST(FillRequest, SetsFieldsAndModuleOperandBit)
         bool bitSet;
     };
     const Case cases[] = {
-        {0x17, 0x70000001, true},  {0x18, 0x30000001, true},  {0x38, 0x50000001, true},
-        {0x39, 0x80000001, true},  {0x57, 0x70000001, true},  {0x79, 0x70000001, true},
-        {0x17, 0x20000001, false}, {0x38, 0x40000001, false}, {0x16, 0x70000001, false},
-        {0x97, 0x70000001, false}, {0x3A, 0x70000001, false},
+        {0x17, 0x70000001, true},  {0x18, 0x30000001, true},  {0x38, 0x50000001, true},  {0x39, 0x80000001, true},
+        {0x57, 0x70000001, true},  {0x79, 0x70000001, true},  {0x17, 0x20000001, false}, {0x38, 0x40000001, false},
+        {0x16, 0x70000001, false}, {0x97, 0x70000001, false}, {0x3A, 0x70000001, false},
     };
     for (const Case& c : cases) {
         FillRequest(link, m, 27, kTool, c.destination, c.command, 0, 0x12, 0x81, 0x80);
@@ -337,7 +336,8 @@ TEST(FrameDecoding, SequenceRuleAndUnitExemption)
         link.sequence = 7;
         link.inSync = true;
         BusMessage out;
-        const DecodeResult result = DecodeFrameChecked(link, PeerFrame(Answer(c.destination, c.source, c.sequence)), out);
+        const DecodeResult result =
+            DecodeFrameChecked(link, PeerFrame(Answer(c.destination, c.source, c.sequence)), out);
         EXPECT_EQ(result, c.accepted ? DecodeResult::Accepted : DecodeResult::SequenceMismatch) << c.what;
         // The counter steps from its own value, not the received one.
         EXPECT_EQ(link.sequence, c.accepted ? 8 : 7) << c.what;
@@ -509,8 +509,16 @@ TEST(FrameDecoding, MalformedFramesAreRejected)
 {
     std::vector<std::uint8_t> good = RawFrame(HeaderTokens());
     auto truncatedHeader = RawFrame({0x82, 0xA0, 0xC0, 0x80});
-    auto escapeAtEnd = RawFrame([] { auto t = HeaderTokens(0x80); t.push_back(kEscape); return t; }());
-    auto runWithoutByte = RawFrame([] { auto t = HeaderTokens(0x80); t.insert(t.end(), {kEscape, 0x05}); return t; }());
+    auto escapeAtEnd = RawFrame([] {
+        auto t = HeaderTokens(0x80);
+        t.push_back(kEscape);
+        return t;
+    }());
+    auto runWithoutByte = RawFrame([] {
+        auto t = HeaderTokens(0x80);
+        t.insert(t.end(), {kEscape, 0x05});
+        return t;
+    }());
     auto claimsMore = good;
     WriteLe16(&claimsMore[1], static_cast<std::uint16_t>(((good.size() + 3) << 2) | 0x2001));
     auto tooLong = good;

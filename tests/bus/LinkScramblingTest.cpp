@@ -30,7 +30,8 @@ std::vector<std::uint8_t> RandomBytes(std::mt19937& random, std::size_t n)
 
 TEST(Permutation, IterationCounts)
 {
-    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 12}, {11, 23}, {12, 12}, {31, 31}, {32, 12}, {13335, 23}};
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 12},  {11, 23}, {12, 12},
+                                                             {31, 31}, {32, 12}, {13335, 23}};
     for (const auto& [seed, iterations] : cases)
         EXPECT_EQ(PermutationIterations(seed), iterations) << seed;
 }
@@ -169,7 +170,8 @@ TEST(ScramblePrograms, InverseLayout)
         return p;
     };
     // Nibble stride, rotate, byte stride, add: each reversed group keeps its own stride.
-    EXPECT_EQ(BuildInverseProgram(program({0x4300, 0xA101, 0x2200, 0x6005})), program({0x2200, 0x6005, 0x4300, 0xA101}));
+    EXPECT_EQ(BuildInverseProgram(program({0x4300, 0xA101, 0x2200, 0x6005})),
+              program({0x2200, 0x6005, 0x4300, 0xA101}));
     // An op before any stride ran under the start state, which the inverse must restore.
     EXPECT_EQ(BuildInverseProgram(program({0x6005, 0x2200, 0x8107})), program({0x2200, 0x8107, 0x2400, 0x6005}));
     // The start state is not emitted as the first word; trailing strides go.

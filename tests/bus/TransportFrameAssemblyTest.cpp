@@ -36,7 +36,7 @@ public:
 
     // Device state and script.
     bool opensFail = false;
-    std::optional<std::uint64_t> queueErrorAtMs;  // first queue check at or after it fails
+    std::optional<std::uint64_t> queueErrorAtMs;         // first queue check at or after it fails
     std::deque<std::optional<std::size_t>> writeScript;  // per write: bytes taken (cap) or error
 
     // What happened.
@@ -137,7 +137,7 @@ TEST_F(StreamTransportTest, SkipsGarbageAndReadsWithTheFewestCalls)
 TEST_F(StreamTransportTest, AssemblesAFrameArrivingInPieces)
 {
     const Bytes frame = MakeFrame(40);
-    device.ArriveAt(3, Bytes(frame.begin(), frame.begin() + 2));    // STX and half the length word
+    device.ArriveAt(3, Bytes(frame.begin(), frame.begin() + 2));  // STX and half the length word
     device.ArriveAt(9, Bytes(frame.begin() + 2, frame.begin() + 20));
     device.ArriveAt(25, Bytes(frame.begin() + 20, frame.end()));
 

@@ -19,13 +19,13 @@ TEST(CUSBD2xxListedSerial, ListsOnlyConverterSerials)
         {"CT0123456789ABCDEFGH", "CT0123456789ABCD"},  // cut to 16 characters
         {"CT0123456789ABCD", "CT0123456789ABCD"},
         {"CT", "CT"},
-        {"0815A", "0815A"},                            // a digit: listed in full
+        {"0815A", "0815A"},                                // a digit: listed in full
         {"9X0123456789ABCDEFGH", "9X0123456789ABCDEFGH"},  // and never cut
-        {"*A", "*A"},                                  // '*' and '?' bound the range
+        {"*A", "*A"},                                      // '*' and '?' bound the range
         {"?A", "?A"},
-        {")A", std::nullopt},                          // just below '*'
-        {"@A", std::nullopt},                          // just above '?'
-        {"FT4ZQ1", std::nullopt},                      // another letter
+        {")A", std::nullopt},      // just below '*'
+        {"@A", std::nullopt},      // just above '?'
+        {"FT4ZQ1", std::nullopt},  // another letter
         {"C1", std::nullopt},
         {"ct0001", std::nullopt},
         {"", std::nullopt},

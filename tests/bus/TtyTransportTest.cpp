@@ -50,7 +50,10 @@ public:
     std::string Id() const { return "tty:" + slavePath_; }
     const std::string& SlavePath() const { return slavePath_; }
 
-    void Send(const Bytes& bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void Send(const Bytes& bytes) const
+    {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
     // What the tool wrote, once count bytes are there or a second has passed.
     Bytes Receive(std::size_t count) const
     {
@@ -229,10 +232,9 @@ TEST(TtyTransportEnumerate, ListsStableNamesFirstWithoutDuplicates)
     SystemClock clock;
     TtyTransport tty(clock, root);
     const std::string r = root.string();
-    EXPECT_EQ(tty.Enumerate(), (std::vector<std::string>{"tty:" + r + "/serial/by-id/usb-A",
-                                                         "tty:" + r + "/serial/by-id/usb-C",
-                                                         "tty:" + r + "/ttyUSB1", "tty:" + r + "/ttyUSB2",
-                                                         "tty:" + r + "/ttyUSB10"}));
+    EXPECT_EQ(tty.Enumerate(),
+              (std::vector<std::string>{"tty:" + r + "/serial/by-id/usb-A", "tty:" + r + "/serial/by-id/usb-C",
+                                        "tty:" + r + "/ttyUSB1", "tty:" + r + "/ttyUSB2", "tty:" + r + "/ttyUSB10"}));
     fs::remove_all(root);
 
     TtyTransport nothing(clock, root);

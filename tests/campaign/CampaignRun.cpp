@@ -47,8 +47,9 @@ constexpr int kUnitStation = 0;
 
 std::string Manifest()
 {
-    std::string m = "format = 7\nkey = 0x3C5A9E70\nheader = long\ntitle = Campaign\nname = Campaign\n"
-                    "articles = 100301 200501 200601 300701\n";
+    std::string m =
+        "format = 7\nkey = 0x3C5A9E70\nheader = long\ntitle = Campaign\nname = Campaign\n"
+        "articles = 100301 200501 200601 300701\n";
     m += std::string("[type 3]\nversion = ") + kVersions[0] +
          "\nwrap = composite\ndata = generate firmware size=6K seed=31\ndata2 = generate firmware size=1K seed=32\n";
     m += std::string("[type 5]\nversion = ") + kVersions[1] + "\ndata = generate module size=12K seed=51\n";
@@ -72,8 +73,8 @@ constexpr std::uint64_t kAnnouncedModules = 4;
 
 constexpr std::uint64_t PlainTransactTimedMs(std::uint64_t timeoutMs, std::uint64_t delayMs)
 {
-    return delayMs + kAttempts * ((timeoutMs + 50 + kFrameFinishMs) + std::max<std::uint64_t>(200, timeoutMs + 100) +
-                                  timeoutMs);
+    return delayMs +
+           kAttempts * ((timeoutMs + 50 + kFrameFinishMs) + std::max<std::uint64_t>(200, timeoutMs + 100) + timeoutMs);
 }
 constexpr std::uint64_t kAnnounceMs = 100 + kAnnouncedModules * (3000 + PlainTransactTimedMs(100, 50) + 450);
 constexpr std::uint64_t TransactTimedMs(std::uint64_t timeoutMs, std::uint64_t delayMs)
@@ -356,10 +357,8 @@ public:
         }
         const auto& info = installation_.Config().modules[index - 1].information;
         const std::map<std::uint32_t, std::uint32_t> expected = {
-            {270, info[infofield::kParameter270]},
-            {208, info[infofield::kParameter208]},
-            {218, info[infofield::kParameter218]},
-            {112, ReadLe32(&info[infofield::kParameter112])},
+            {270, info[infofield::kParameter270]}, {208, info[infofield::kParameter208]},
+            {218, info[infofield::kParameter218]}, {112, ReadLe32(&info[infofield::kParameter112])},
             {256, info[infofield::kParameter256]},
         };
         std::map<std::uint32_t, std::uint32_t> written;
@@ -413,10 +412,14 @@ std::vector<std::pair<std::string, std::string>> ReportLines(const std::filesyst
 const char* CheckName(RestartCheck check)
 {
     switch (check) {
-    case RestartCheck::Verified: return "verified";
-    case RestartCheck::NotBack: return "not confirmed";
-    case RestartCheck::OtherVersion: return "other version";
-    case RestartCheck::None: break;
+    case RestartCheck::Verified:
+        return "verified";
+    case RestartCheck::NotBack:
+        return "not confirmed";
+    case RestartCheck::OtherVersion:
+        return "other version";
+    case RestartCheck::None:
+        break;
     }
     return "not programmed";
 }
@@ -426,10 +429,14 @@ const char* CheckName(RestartCheck check)
 const char* KindName(Outcome::Kind kind)
 {
     switch (kind) {
-    case Outcome::Kind::Verified: return "verified";
-    case Outcome::Kind::Failed: return "failed";
-    case Outcome::Kind::FalseSuccess: return "FALSE SUCCESS";
-    case Outcome::Kind::Hang: return "HANG";
+    case Outcome::Kind::Verified:
+        return "verified";
+    case Outcome::Kind::Failed:
+        return "failed";
+    case Outcome::Kind::FalseSuccess:
+        return "FALSE SUCCESS";
+    case Outcome::Kind::Hang:
+        return "HANG";
     }
     return "?";
 }
@@ -465,12 +472,18 @@ FaultScript DrawFaultScript(std::uint64_t seed)
                       rule.command ? " cmd" : "");
         script.summary += text;
     };
-    if (dice.Chance(0.5)) add(FaultType::Drop, percent(30), 1, "drop");
-    if (dice.Chance(0.5)) add(FaultType::Corrupt, percent(30), 1 + dice.Below(4), "corrupt");
-    if (dice.Chance(0.4)) add(FaultType::Garbage, percent(30), 1 + dice.Below(64), "garbage");
-    if (dice.Chance(0.4)) add(FaultType::Busy, percent(20), 1 + dice.Below(4), "busy");
-    if (dice.Chance(0.3)) add(FaultType::Refuse, percent(5), 1, "refuse");
-    if (dice.Chance(0.4)) add(FaultType::Foreign, percent(30), 1 + dice.Below(2), "foreign");
+    if (dice.Chance(0.5))
+        add(FaultType::Drop, percent(30), 1, "drop");
+    if (dice.Chance(0.5))
+        add(FaultType::Corrupt, percent(30), 1 + dice.Below(4), "corrupt");
+    if (dice.Chance(0.4))
+        add(FaultType::Garbage, percent(30), 1 + dice.Below(64), "garbage");
+    if (dice.Chance(0.4))
+        add(FaultType::Busy, percent(20), 1 + dice.Below(4), "busy");
+    if (dice.Chance(0.3))
+        add(FaultType::Refuse, percent(5), 1, "refuse");
+    if (dice.Chance(0.4))
+        add(FaultType::Foreign, percent(30), 1 + dice.Below(2), "foreign");
     const std::uint32_t windows = dice.Below(3);
     for (std::uint32_t i = 0; i < windows; ++i) {
         FaultRule silence;
@@ -622,8 +635,8 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
         (void)full.Load((folder_ / kPackageFile).string(), false);
         Judge fullJudge(full, *installation, stations);
         for (const auto& [serial, version] : ReportLines(folder_ / "UpdateLog-Report.txt")) {
-            const auto station = std::find_if(stations.begin(), stations.end(),
-                                              [&](const Station& s) { return s.serial == serial; });
+            const auto station =
+                std::find_if(stations.begin(), stations.end(), [&](const Station& s) { return s.serial == serial; });
             if (station == stations.end()) {
                 finish(Outcome::Kind::FalseSuccess, "report line for unknown serial " + serial);
                 return outcome;

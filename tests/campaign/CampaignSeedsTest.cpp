@@ -25,13 +25,11 @@ TEST(FaultyBusCampaignSeeds, FaultsOnceFoundEndHonestly)
             Outcome::Kind now;
         } cases[] = {
             {48, "keypad lost in the update's scan, update reported done", Outcome::Kind::Failed},
-            {117, "unit missing in the update's scan, modules programmed, update reported done",
-             Outcome::Kind::Failed},
+            {117, "unit missing in the update's scan, modules programmed, update reported done", Outcome::Kind::Failed},
             {425, "keypad never restarted into its image, yet a report line was written", Outcome::Kind::Failed},
             {6239, "scanner read as a keypad in the update's scan, left out, update reported done",
              Outcome::Kind::Failed},
-            {3214, "damaged identity answer after the restart reported as the unit's serial",
-             Outcome::Kind::Verified},
+            {3214, "damaged identity answer after the restart reported as the unit's serial", Outcome::Kind::Verified},
             {2096, "the same, with another damaged serial", Outcome::Kind::Verified},
         };
         for (const auto& c : cases) {

@@ -10,9 +10,9 @@ constexpr unsigned kUpdateOptions = kScanOptions | kCliOptionPackage;
 
 TEST(CliArguments, ReadsEveryOptionForm)
 {
-    const auto parsed = ParseCliArguments(
-        {"--json", "--simulate=inst.json", "--folder", "/pkgs", "--converter=tty:/dev/pts/3", "--package", "2"},
-        kUpdateOptions);
+    const auto parsed = ParseCliArguments({"--json", "--simulate=inst.json", "--folder", "/pkgs",
+                                           "--converter=tty:/dev/pts/3", "--package", "2"},
+                                          kUpdateOptions);
     ASSERT_TRUE(parsed.arguments) << parsed.error;
     const CliArguments& a = *parsed.arguments;
     EXPECT_TRUE(a.json);

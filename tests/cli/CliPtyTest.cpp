@@ -86,8 +86,7 @@ TEST_F(CliPtyTest, ScanThenUpdateThroughAPseudoTerminal)
     EXPECT_NE(update.out.find("20050100005678 programmed and verified"), std::string::npos) << update.out;
     EXPECT_NE(update.out.find("20060100009012 programmed and verified"), std::string::npos) << update.out;
     // The log went to the package folder given, the report as well.
-    EXPECT_NE(root_.Read("packages/UpdateLog-Report.txt").find("<barcode>20050100005678</barcode>"),
-              std::string::npos);
+    EXPECT_NE(root_.Read("packages/UpdateLog-Report.txt").find("<barcode>20050100005678</barcode>"), std::string::npos);
     // Progress went to stderr.
     EXPECT_NE(update.err.find("%"), std::string::npos) << update.err;
 }

@@ -25,7 +25,6 @@
 namespace quorfw::test {
 namespace {
 
-
 // The backup, export and restore verbs in process, on a virtual clock, against a simulated
 // installation offered as the machine's converter "sim", so that what reached the stations
 // can be looked at. Each verb's hub gets the one converter lent (through a recorder), so the
@@ -99,8 +98,8 @@ protected:
     {
         std::size_t writes = 0;
         for (const SimRequestRecord& r : installation->Requests()) {
-            writes += !r.message.IsHeaderOnly() && (r.message.Command() == kCmdDataBlockWrite ||
-                                                    r.message.Command() == kCmdTemplateWrite);
+            writes += !r.message.IsHeaderOnly() &&
+                      (r.message.Command() == kCmdDataBlockWrite || r.message.Command() == kCmdTemplateWrite);
         }
         return writes;
     }

@@ -99,7 +99,8 @@ protected:
 
     static std::string StringAt(const Json& object, const char* key)
     {
-        return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : std::string("<missing>");
+        return object.contains(key) && object[key].is_string() ? object[key].get<std::string>()
+                                                               : std::string("<missing>");
     }
 
     VirtualClock clock;
@@ -166,18 +167,26 @@ TEST_F(CliVerbsTest, PackagesNamesUnreadableFiles)
 TEST_F(CliVerbsTest, JsonOutputKeepsMemberOrderAndReplacesBytesThatAreNotUtf8)
 {
     // A file name is whatever bytes the file system holds; the line must stay valid JSON.
-    AddPackage("b\xFF" "d.qup", InstallationManifest(PackageVersions{}, "Good"));
+    AddPackage(
+        "b\xFF"
+        "d.qup",
+        InstallationManifest(PackageVersions{}, "Good"));
     ASSERT_EQ(Run({"packages", "--folder", Folder(), "--json"}), kExitOk) << Err();
     const std::string out = Out();
     EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-    const std::string tail = R"(","packages":[{"index":0,"file":"b)" "\xEF\xBF\xBD" R"(d.qup","title":"Good title",)"
+    const std::string tail = R"(","packages":[{"index":0,"file":"b)"
+                             "\xEF\xBF\xBD"
+                             R"(d.qup","title":"Good title",)"
                              R"("name":"Good","articles":["100301","200501","200601","300701"],"versions":[)"
                              R"({"section":0,"version":"3.0.4.20"},{"section":3,"version":"6.4.10.0"},)"
-                             R"({"section":7,"version":"2.5.4.0"},{"section":12,"version":"1.2.1.0"}]}]})" "\n";
+                             R"({"section":7,"version":"2.5.4.0"},{"section":12,"version":"1.2.1.0"}]}]})"
+                             "\n";
     EXPECT_EQ(out.rfind(R"({"ok":true,"folder":")", 0), 0u) << out;
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-    EXPECT_EQ(ParseJson(out)["packages"][0]["file"], "b\xEF\xBF\xBD" "d.qup");
+    EXPECT_EQ(ParseJson(out)["packages"][0]["file"],
+              "b\xEF\xBF\xBD"
+              "d.qup");
 }
 
 TEST_F(CliVerbsTest, ScanJsonDescribesTheInstallation)
@@ -207,8 +216,7 @@ TEST_F(CliVerbsTest, ScanJsonDescribesTheInstallation)
 // and the run still ends as failed because no package fits.
 TEST_F(CliVerbsTest, StationsAreListedWhenNoPackageFits)
 {
-    const std::vector<std::string> serials = {"10030100001234", "20050100005678", "20060100009012",
-                                              "30070100003456"};
+    const std::vector<std::string> serials = {"10030100001234", "20050100005678", "20060100009012", "30070100003456"};
     for (const char* verb : {"scan", "update"}) {
         SCOPED_TRACE(verb);
         EXPECT_EQ(Run({verb, "--simulate", "--folder", Folder()}), kExitFailed) << Err();
@@ -430,7 +438,8 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
     service.simulator.Offer("ZQ", "zq-3.qup");
     WriteFile("UpdateLog-Report.txt", BuildReportLine(kUpdateServiceNamespace, "10030100000001", "tech", "3.0.4.20"));
 
-    ASSERT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder(), "--json"}),
+    ASSERT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder(),
+                   "--json"}),
               kExitOk)
         << Err();
     const std::vector<nlohmann::json> events = JsonLines(Out());
@@ -440,7 +449,8 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
     const std::string output = Out();
     const std::string lastLine = output.substr(output.rfind('\n', output.size() - 2) + 1);
     EXPECT_EQ(lastLine, R"({"event":"result","ok":true,"downloadResult":1,"programUpdated":false,)"
-                                    R"("downloaded":["zq-3.qup"],"reportsSent":1,"reportsKept":0})" "\n");
+                        R"("downloaded":["zq-3.qup"],"reportsSent":1,"reportsKept":0})"
+                        "\n");
     std::ifstream file(std::filesystem::path(Folder()) / "zq-3.qup");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "package");
     EXPECT_EQ(settings.ReadString("LastUpdate", ""), FormatLocalDateTime(clock.WallTime()));

@@ -147,7 +147,8 @@ private slots:
         QVERIFY(toolbar.CommandAction(12345) == nullptr);
 
         std::vector<std::uint32_t> triggered;
-        connect(&toolbar, &CDlgToolBar::CommandTriggered, this, [&triggered](std::uint32_t c) { triggered.push_back(c); });
+        connect(&toolbar, &CDlgToolBar::CommandTriggered, this,
+                [&triggered](std::uint32_t c) { triggered.push_back(c); });
         QTest::mouseClick(toolbar.findChild<QToolButton*>(ControlName(kCommandHelp)), Qt::LeftButton);
         QTest::mouseClick(toolbar.findChild<QToolButton*>(ControlName(kCommandScan)), Qt::LeftButton);  // disabled
         QCOMPARE(triggered, std::vector<std::uint32_t>{kCommandHelp});
@@ -235,9 +236,9 @@ private slots:
         QCOMPARE(list->topLevelItem(1)->text(0), QStringLiteral("Beta"));
         QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("Alpha"));
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("C-3"));
-        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("3.0.0.3"));  // section 1
+        QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("3.0.0.3"));    // section 1
         QCOMPARE(list->topLevelItem(0)->text(5), QStringLiteral("5.3.0.0.3"));  // section 3
-        QCOMPARE(list->topLevelItem(0)->text(2), QString());  // section 0 is empty
+        QCOMPARE(list->topLevelItem(0)->text(2), QString());                    // section 0 is empty
         // Opened, the member is the first package, the bottom row.
         QCOMPARE(title->text(), QStringLiteral("Alpha"));
         QCOMPARE(name->text(), QStringLiteral("A-1"));

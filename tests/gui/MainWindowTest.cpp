@@ -73,10 +73,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(UseBuiltEnglishTexts());
-    }
+    void initTestCase() { QVERIFY(UseBuiltEnglishTexts()); }
 
     void startShowsEveryControlAndTheReminder()
     {
@@ -99,10 +96,11 @@ private slots:
                 QVERIFY2(Cell(dlg, id).isEmpty() && !CellVisible(dlg, id), qPrintable(QString::number(id)));
             }
         }
-        const std::pair<int, std::uint32_t> labels[] = {
-            {ids::kConverterLabel, kTextConverterLabel}, {ids::kSerialLabel, kTextSerialColumn},
-            {ids::kVersionLabel, kTextVersionColumn}, {ids::kAvailableLabel, kTextAvailableColumn},
-            {ids::kUpdateLabel, kTextUpdateColumn}};
+        const std::pair<int, std::uint32_t> labels[] = {{ids::kConverterLabel, kTextConverterLabel},
+                                                        {ids::kSerialLabel, kTextSerialColumn},
+                                                        {ids::kVersionLabel, kTextVersionColumn},
+                                                        {ids::kAvailableLabel, kTextAvailableColumn},
+                                                        {ids::kUpdateLabel, kTextUpdateColumn}};
         for (const auto& [id, text] : labels) {
             QCOMPARE(dlg.findChild<QLabel*>(QString::number(id))->text(), UiText(text));
         }
@@ -135,7 +133,8 @@ private slots:
         QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
         QVERIFY(bench.AddPackage("b.qup", InstallationPackageManifest("Fits too", kNewerVersions)));
         // Misses the keypad's article: not listed.
-        QVERIFY(bench.AddPackage("c.qup", InstallationPackageManifest("No keypad", kNewerVersions, "100301 200501 200601")));
+        QVERIFY(bench.AddPackage("c.qup",
+                                 InstallationPackageManifest("No keypad", kNewerVersions, "100301 200501 200601")));
         CModuleUpdate2Dlg& dlg = bench.Open();
 
         QVERIFY(RunToEnd(dlg, kCommandScan));
@@ -160,7 +159,8 @@ private slots:
         // The last entry is chosen; the item data is the package's index in the list.
         const int itemData = packages->currentData().toInt();
         QVERIFY(itemData >= 0);
-        QCOMPARE(dlg.model().packages[static_cast<std::size_t>(itemData)].GetName(), packages->currentText().toStdString());
+        QCOMPARE(dlg.model().packages[static_cast<std::size_t>(itemData)].GetName(),
+                 packages->currentText().toStdString());
         QCOMPARE(Control<QLineEdit>(dlg, ids::kDescription)->text(), packages->currentText() + " title");
         QVERIFY(packages->isEnabled() && Selector(dlg, ids::kConverterSelector)->isEnabled());
         QVERIFY(Control<QPushButton>(dlg, ids::kInfoButton)->isEnabled());

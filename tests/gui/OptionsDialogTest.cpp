@@ -157,7 +157,8 @@ private slots:
         LocalService service;
         WindowBench bench("options-run");
         QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
-        const std::string fresh = PackageBytes(InstallationPackageManifest("Fresh", kNewerVersions), service.files.Path());
+        const std::string fresh =
+            PackageBytes(InstallationPackageManifest("Fresh", kNewerVersions), service.files.Path());
         QVERIFY(!fresh.empty());
         service.files.Write("fresh.qup", fresh);
         service.simulator.Offer("QCX", "fresh.qup");
@@ -201,8 +202,7 @@ private slots:
         for (; k != half; ++k) {
             QVERIFY2(*k > 0 && *k < HalfPercent(fresh.size()), qPrintable(QString::number(*k)));
         }
-        QCOMPARE(bench.prompts.messages,
-                 (std::vector<std::uint32_t>{kTextProgramUpdated, kTextPackagesDownloaded}));
+        QCOMPARE(bench.prompts.messages, (std::vector<std::uint32_t>{kTextProgramUpdated, kTextPackagesDownloaded}));
         QCOMPARE(bench.ReadFile("program/quorfwupdate"), std::string("program 2"));
 
         // The window has reloaded its packages: the new one is listed, the selector is empty

@@ -197,19 +197,19 @@ private slots:
         dialog.SetSettings(PerScannerUnit());
         dialog.show();
 
-        const std::pair<int, std::uint32_t> labels[] = {
-            {wg::kSerialLabel, kTextWiegandSerialLabel},
-            {wg::kVersionLabel, kTextWiegandVersionLabel},
-            {wg::kOemCodeLengthLabel, kTextWiegandOemCodeLengthLabel},
-            {wg::kOemCodeLabel, kTextWiegandOemCodeLabel},
-            {wg::kFacilityCodeLengthLabel, kTextWiegandFacilityCodeLengthLabel},
-            {wg::kUserIdLengthLabel, kTextWiegandUserIdLengthLabel},
-            {wg::kSerialColumn, kTextWiegandSerialColumn},
-            {wg::kFacilityCodeColumn, kTextWiegandFacilityCodeColumn},
-            {wg::kScannerLabels[0], kTextWiegandScanner1Label},
-            {wg::kScannerLabels[1], kTextWiegandScanner1Label + 1},
-            {wg::kScannerLabels[2], kTextWiegandScanner1Label + 2},
-            {wg::kScannerLabels[3], kTextWiegandScanner1Label + 3}};
+        const std::pair<int, std::uint32_t> labels[] = {{wg::kSerialLabel, kTextWiegandSerialLabel},
+                                                        {wg::kVersionLabel, kTextWiegandVersionLabel},
+                                                        {wg::kOemCodeLengthLabel, kTextWiegandOemCodeLengthLabel},
+                                                        {wg::kOemCodeLabel, kTextWiegandOemCodeLabel},
+                                                        {wg::kFacilityCodeLengthLabel,
+                                                         kTextWiegandFacilityCodeLengthLabel},
+                                                        {wg::kUserIdLengthLabel, kTextWiegandUserIdLengthLabel},
+                                                        {wg::kSerialColumn, kTextWiegandSerialColumn},
+                                                        {wg::kFacilityCodeColumn, kTextWiegandFacilityCodeColumn},
+                                                        {wg::kScannerLabels[0], kTextWiegandScanner1Label},
+                                                        {wg::kScannerLabels[1], kTextWiegandScanner1Label + 1},
+                                                        {wg::kScannerLabels[2], kTextWiegandScanner1Label + 2},
+                                                        {wg::kScannerLabels[3], kTextWiegandScanner1Label + 3}};
         for (const auto& [id, text] : labels) {
             QCOMPARE(Control<QLabel>(dialog, id)->text(), UiText(text));
         }
@@ -302,11 +302,16 @@ private slots:
     {
         QTest::addColumn<QString>("edits");
         QTest::addColumn<QString>("total");
-        QTest::newRow("8/16/0") << "1081=8;1082=16;1087=0" << "26 bit";
-        QTest::newRow("all 0") << "1081=0;1082=0;1087=0" << "";
-        QTest::newRow("OEM code length 260 counts as 4") << "1081=0;1082=0;1087=260" << "6 bit";
-        QTest::newRow("no number counts 0 while typing") << "1081=8;1082=1x;1087=0" << "10 bit";
-        QTest::newRow("an emptied edit counts 0") << "1081=;1082=16;1087=0" << "18 bit";
+        QTest::newRow("8/16/0") << "1081=8;1082=16;1087=0"
+                                << "26 bit";
+        QTest::newRow("all 0") << "1081=0;1082=0;1087=0"
+                               << "";
+        QTest::newRow("OEM code length 260 counts as 4") << "1081=0;1082=0;1087=260"
+                                                         << "6 bit";
+        QTest::newRow("no number counts 0 while typing") << "1081=8;1082=1x;1087=0"
+                                                         << "10 bit";
+        QTest::newRow("an emptied edit counts 0") << "1081=;1082=16;1087=0"
+                                                  << "18 bit";
     }
 
     void wiegandTotalFrameLength()
@@ -504,14 +509,17 @@ private slots:
         WhenShown(dlg.DeviceFirmwareDialog(), [&] {
             CUpdDeviceDlg& dialog = dlg.DeviceFirmwareDialog();
             auto* list = Control<QTreeWidget>(dialog, firmware::kPackageList);
-            const QStringList headers = {UiText(kTextColumnTitle), UiText(kTextColumnName), UiText(kTextColumnSection3)};
+            const QStringList headers = {UiText(kTextColumnTitle), UiText(kTextColumnName),
+                                         UiText(kTextColumnSection3)};
             const int widths[] = {160, 80, 80};
             for (int column = 0; column < 3; ++column) {
                 QCOMPARE(list->headerItem()->text(column), headers[column]);
                 QVERIFY(list->columnWidth(column) >= widths[column]);
             }
             QCOMPARE(list->topLevelItemCount(), 3);
-            const char* rows[][3] = {{"C title", "C", "6.5.0.2"}, {"B title", "B", "6.5.0.1"}, {"A title", "A", "6.5.0.0"}};
+            const char* rows[][3] = {{"C title", "C", "6.5.0.2"},
+                                     {"B title", "B", "6.5.0.1"},
+                                     {"A title", "A", "6.5.0.0"}};
             for (int row = 0; row < 3; ++row) {
                 for (int column = 0; column < 3; ++column) {
                     QCOMPARE(list->topLevelItem(row)->text(column), QString::fromLatin1(rows[row][column]));

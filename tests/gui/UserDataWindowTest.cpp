@@ -151,10 +151,7 @@ class UserDataWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(UseBuiltEnglishTexts());
-    }
+    void initTestCase() { QVERIFY(UseBuiltEnglishTexts()); }
 
     void fileDialogsAndTheirCancel_data()
     {
@@ -238,7 +235,8 @@ private slots:
         QCOMPARE(static_cast<std::size_t>(file->templates), w.Store().templates.size());
         // Three users: 50, 63, 76 in the user loop; the blocks from 90; 0 at the end.
         for (int step : {10, 50, 63, 76, 90, 94, 99}) {
-            QVERIFY2(std::find(progress.begin(), progress.end(), step) != progress.end(), qPrintable(QString::number(step)));
+            QVERIFY2(std::find(progress.begin(), progress.end(), step) != progress.end(),
+                     qPrintable(QString::number(step)));
         }
         QCOMPARE(bar->value(), 0);
         QVERIFY(selectorsHeld);

@@ -140,7 +140,8 @@ inline std::string InstallationPackageManifest(const std::string& name, const st
 class WindowBench : public SimulatedBus {
 public:
     explicit WindowBench(const std::string& name)
-        : SimulatedBus(InstallationConfig::Default(), 7), folder_("quorfw-gui-" + std::to_string(::getpid()) + "-" + name)
+        : SimulatedBus(InstallationConfig::Default(), 7),
+          folder_("quorfw-gui-" + std::to_string(::getpid()) + "-" + name)
     {
         std::filesystem::create_directories(programFolder());
         (void)settings.WriteString(kSettingPath, folder_.Path().string() + "/");
@@ -169,15 +170,14 @@ public:
 
     CModuleUpdate2Dlg& Open(Transport* transport = nullptr)
     {
-        dlg = std::make_unique<CModuleUpdate2Dlg>(WindowContext{settings, [](const char*) {
-                                                                    return std::optional<std::string>{};
-                                                                }, clock, transport != nullptr ? *transport : hub,
-                                                                prompts, folder_ / "no-baud-rate-file",
-                                                                [this](const QUrl& url) {
-                                                                    openedUrls.push_back(url);
-                                                                    return true;
-                                                                },
-                                                                programFolder()});
+        dlg = std::make_unique<CModuleUpdate2Dlg>(
+            WindowContext{settings, [](const char*) { return std::optional<std::string>{}; }, clock,
+                          transport != nullptr ? *transport : hub, prompts, folder_ / "no-baud-rate-file",
+                          [this](const QUrl& url) {
+                              openedUrls.push_back(url);
+                              return true;
+                          },
+                          programFolder()});
         dlg->show();
         return *dlg;
     }

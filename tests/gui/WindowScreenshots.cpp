@@ -126,7 +126,8 @@ int main(int argc, char** argv)
 
     // The version list and the information window as the window opens them, without their
     // modal loops.
-    (void)bench.AddPackage("older.qup", InstallationPackageManifest("April 2026", {"2.5.3.0", "6.4.9.5", "3.0.4.10", "1.2.0.5"}));
+    (void)bench.AddPackage("older.qup",
+                           InstallationPackageManifest("April 2026", {"2.5.3.0", "6.4.9.5", "3.0.4.10", "1.2.0.5"}));
     dlg.ReloadPackages();
     CUpdateListDlg& versions = dlg.VersionsDialog();
     versions.SetPackages(dlg.model().packages);

@@ -21,29 +21,40 @@ struct RuleCase {
 
 TEST(MainCommandsTest, EnablingRulesOverModelStates)
 {
-    const std::vector<std::uint32_t> always = {kCommandVersions, kCommandHelp, kCommandAbout, kCommandBackup, kCommandRestore, kCommandExport};
+    const std::vector<std::uint32_t> always = {kCommandVersions, kCommandHelp,    kCommandAbout,
+                                               kCommandBackup,   kCommandRestore, kCommandExport};
     auto with = [&](std::vector<std::uint32_t> more) {
         more.insert(more.end(), always.begin(), always.end());
         return more;
     };
     const RuleCase cases[] = {
         {"idle at start", {}, with({kCommandScan, kCommandOptions, kCommandExit})},
-        {"offered but no selector entry", {false, false, true, 3, ""}, with({kCommandScan, kCommandOptions, kCommandExit})},
-        {"entries but nothing ever offered", {false, true, false, 3, ""}, with({kCommandScan, kCommandOptions, kCommandExit})},
-        {"entries and offered", {false, true, true, 3, ""}, with({kCommandScan, kCommandUpdate, kCommandOptions, kCommandExit})},
-        {"unit of type 9", {false, false, false, 9, ""}, with({kCommandScan, kCommandOptions, kCommandExit, kCommandWiegand})},
-        {"module 0 a programmable scanner", {false, false, false, 3, "93245512345678"},
+        {"offered but no selector entry",
+         {false, false, true, 3, ""},
+         with({kCommandScan, kCommandOptions, kCommandExit})},
+        {"entries but nothing ever offered",
+         {false, true, false, 3, ""},
+         with({kCommandScan, kCommandOptions, kCommandExit})},
+        {"entries and offered",
+         {false, true, true, 3, ""},
+         with({kCommandScan, kCommandUpdate, kCommandOptions, kCommandExit})},
+        {"unit of type 9",
+         {false, false, false, 9, ""},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandWiegand})},
+        {"module 0 a programmable scanner",
+         {false, false, false, 3, "93245512345678"},
          with({kCommandScan, kCommandOptions, kCommandExit, kCommandDeviceFirmware})},
-        {"article only in the middle", {false, false, false, 3, "10932455123456"},
+        {"article only in the middle",
+         {false, false, false, 3, "10932455123456"},
          with({kCommandScan, kCommandOptions, kCommandExit})},
         {"running, everything else set", {true, true, true, 9, "93245512345678"}, always},
-        {"offered while a download goes on", {false, true, true, 3, "", true},
+        {"offered while a download goes on",
+         {false, true, true, 3, "", true},
          with({kCommandScan, kCommandOptions, kCommandExit})},
     };
     for (const RuleCase& c : cases) {
         for (const ToolbarCommand& command : kToolbarCommands) {
-            const bool expected =
-                std::find(c.enabled.begin(), c.enabled.end(), command.command) != c.enabled.end();
+            const bool expected = std::find(c.enabled.begin(), c.enabled.end(), command.command) != c.enabled.end();
             EXPECT_EQ(CommandEnabled(command.command, c.state), expected) << c.name << ", command " << command.command;
         }
     }

@@ -58,9 +58,8 @@ TEST(DownloadBar, StepsWhileTalkingShowsTheFileWhileDownloadingAndStaysWhenEnded
         int next;
     };
     const Case cases[] = {
-        {true, 0.0, 0, 1},       {true, 0.0, 41, 42},   {true, 0.0, 99, 100},  {true, 0.0, 100, 1},
-        {true, 37.9, 5, 37},     {true, 100.0, 3, 100}, {true, 0.4, 60, 0},    {true, 250.0, 0, 100},
-        {false, 0.0, 42, 42},    {false, 80.0, 7, 7},
+        {true, 0.0, 0, 1},     {true, 0.0, 41, 42}, {true, 0.0, 99, 100},  {true, 0.0, 100, 1},  {true, 37.9, 5, 37},
+        {true, 100.0, 3, 100}, {true, 0.4, 60, 0},  {true, 250.0, 0, 100}, {false, 0.0, 42, 42}, {false, 80.0, 7, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NextDownloadBarPosition(c.running, c.progress, c.position), c.next)

@@ -79,7 +79,7 @@ TEST(DownloadReminder, MoreThanTenWholeDaysOrUnreadable)
         {"01.01.2007 12:00:00", true},   // the default
         {"", true},
         {"yesterday", true},
-        {"31.02.2025 12:00:00", true},   // no such day
+        {"31.02.2025 12:00:00", true},  // no such day
         {"20.01.2025 25:00:00", true},
     };
     for (const Case& c : cases)

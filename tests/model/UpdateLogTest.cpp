@@ -50,8 +50,9 @@ TEST(UpdateReport, LineIsOneXmlElementEndingInCrLf)
     EXPECT_EQ(BuildReportLine("http://tempuri.org/", "20050100005678", "Zoë Kovács", "6.4.10.0"),
               "<FirmwareUpdated xmlns=\"http://tempuri.org/\"><barcode>20050100005678</barcode>"
               "<user>Zoë Kovács</user><version>6.4.10.0</version></FirmwareUpdated>\r\n");
-    EXPECT_EQ(BuildReportLine("urn:x", "1", "", ""),
-              "<FirmwareUpdated xmlns=\"urn:x\"><barcode>1</barcode><user></user><version></version></FirmwareUpdated>\r\n");
+    EXPECT_EQ(
+        BuildReportLine("urn:x", "1", "", ""),
+        "<FirmwareUpdated xmlns=\"urn:x\"><barcode>1</barcode><user></user><version></version></FirmwareUpdated>\r\n");
 }
 
 // The line goes to the service as XML and the queue is read line by line: the values may

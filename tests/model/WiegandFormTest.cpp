@@ -55,8 +55,11 @@ TEST(WiegandForm, OkChecksTheEditsInOrderAndNamesTheFirstFailure)
         {"8/16/0 passes as 26 bit", SingleCode(), [](WiegandEdits&) {}, std::nullopt,
          [](const WiegandSettings& s) { EXPECT_EQ(TotalFrameLengthText(s.totalBits), "26 bit"); }},
         {"all lengths 0 give no frame length", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCodeLength = e.userIdLength = "0"; e.facilityCode = "0"; }, std::nullopt,
-         [](const WiegandSettings& s) { EXPECT_EQ(TotalFrameLengthText(s.totalBits), ""); }},
+         [](WiegandEdits& e) {
+             e.facilityCodeLength = e.userIdLength = "0";
+             e.facilityCode = "0";
+         },
+         std::nullopt, [](const WiegandSettings& s) { EXPECT_EQ(TotalFrameLengthText(s.totalBits), ""); }},
         {"OEM code length 34", SingleCode(), [](WiegandEdits& e) { e.oemCodeLength = "34"; },
          WiegandFieldRef{Field::OemCodeLength}},
         {"facility code length 34", SingleCode(), [](WiegandEdits& e) { e.facilityCodeLength = "34"; },
@@ -64,37 +67,73 @@ TEST(WiegandForm, OkChecksTheEditsInOrderAndNamesTheFirstFailure)
         {"user ID length 34", SingleCode(), [](WiegandEdits& e) { e.userIdLength = "34"; },
          WiegandFieldRef{Field::UserIdLength}},
         {"the first of two bad lengths is named", SingleCode(),
-         [](WiegandEdits& e) { e.userIdLength = "40"; e.facilityCodeLength = "99"; },
+         [](WiegandEdits& e) {
+             e.userIdLength = "40";
+             e.facilityCodeLength = "99";
+         },
          WiegandFieldRef{Field::FacilityCodeLength}},
         {"user ID length 33 passes", SingleCode(), [](WiegandEdits& e) { e.userIdLength = "33"; }, std::nullopt},
         {"OEM code length 32 passes the length check, fails every code", SingleCode(),
-         [](WiegandEdits& e) { e.oemCodeLength = "32"; e.oemCode = "0"; }, WiegandFieldRef{Field::OemCode}},
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "32";
+             e.oemCode = "0";
+         },
+         WiegandFieldRef{Field::OemCode}},
         {"OEM code length 33 likewise", SingleCode(),
-         [](WiegandEdits& e) { e.oemCodeLength = "33"; e.oemCode = "0"; }, WiegandFieldRef{Field::OemCode}},
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "33";
+             e.oemCode = "0";
+         },
+         WiegandFieldRef{Field::OemCode}},
         {"facility code length 32 fails every code", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCodeLength = "32"; e.facilityCode = "0"; },
+         [](WiegandEdits& e) {
+             e.facilityCodeLength = "32";
+             e.facilityCode = "0";
+         },
          WiegandFieldRef{Field::FacilityCode}},
         {"facility code length 33 likewise", SingleCode(), [](WiegandEdits& e) { e.facilityCodeLength = "33"; },
          WiegandFieldRef{Field::FacilityCode}},
         {"facility code length 31 allows every code", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCodeLength = "31"; e.facilityCode = "65535"; }, std::nullopt},
+         [](WiegandEdits& e) {
+             e.facilityCodeLength = "31";
+             e.facilityCode = "65535";
+         },
+         std::nullopt},
         {"a length of 260 is 4 in 8 bits and passes", SingleCode(),
-         [](WiegandEdits& e) { e.oemCodeLength = "260"; e.oemCode = "15"; }, std::nullopt,
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "260";
+             e.oemCode = "15";
+         },
+         std::nullopt,
          [](const WiegandSettings& s) {
              EXPECT_EQ(s.oemCodeLength, 4);
              EXPECT_EQ(s.oemCode, 15);
              EXPECT_EQ(s.totalBits, 28u);
          }},
         {"OEM code 16 does not fit 4 bits", SingleCode(),
-         [](WiegandEdits& e) { e.oemCodeLength = "4"; e.oemCode = "16"; }, WiegandFieldRef{Field::OemCode}},
-        {"OEM code 255 fits 8 bits", SingleCode(), [](WiegandEdits& e) { e.oemCodeLength = "8"; e.oemCode = "255"; },
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "4";
+             e.oemCode = "16";
+         },
+         WiegandFieldRef{Field::OemCode}},
+        {"OEM code 255 fits 8 bits", SingleCode(),
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "8";
+             e.oemCode = "255";
+         },
          std::nullopt, [](const WiegandSettings& s) { EXPECT_EQ(s.oemCode, 255); }},
         {"OEM code 256 is 0 in 8 bits", SingleCode(),
-         [](WiegandEdits& e) { e.oemCodeLength = "8"; e.oemCode = "256"; }, std::nullopt,
-         [](const WiegandSettings& s) { EXPECT_EQ(s.oemCode, 0); }},
+         [](WiegandEdits& e) {
+             e.oemCodeLength = "8";
+             e.oemCode = "256";
+         },
+         std::nullopt, [](const WiegandSettings& s) { EXPECT_EQ(s.oemCode, 0); }},
         {"facility code 65535 with 16 bits", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCodeLength = "16"; e.facilityCode = "65535"; }, std::nullopt,
-         [](const WiegandSettings& s) { EXPECT_EQ(s.facilityCode, 65535); }},
+         [](WiegandEdits& e) {
+             e.facilityCodeLength = "16";
+             e.facilityCode = "65535";
+         },
+         std::nullopt, [](const WiegandSettings& s) { EXPECT_EQ(s.facilityCode, 65535); }},
         {"facility code 256 with 8 bits in single-code mode", SingleCode(),
          [](WiegandEdits& e) { e.facilityCode = "256"; }, WiegandFieldRef{Field::FacilityCode}},
         {"a scanner's facility code of 256 with 8 bits", PerScanner(),
@@ -121,10 +160,14 @@ TEST(WiegandForm, OkChecksTheEditsInOrderAndNamesTheFirstFailure)
          [](WiegandEdits& e) { e.userIdLength = "1x"; }, WiegandFieldRef{Field::UserIdLength}},
         {"a negative number is not a decimal number", PerScanner(),
          [](WiegandEdits& e) { e.scannerFacilityCode[3] = "-1"; }, WiegandFieldRef{Field::ScannerFacilityCode, 3}},
-        {"a number beyond 32 bits is no number", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCode = "4294967296"; }, WiegandFieldRef{Field::FacilityCode}},
+        {"a number beyond 32 bits is no number", SingleCode(), [](WiegandEdits& e) { e.facilityCode = "4294967296"; },
+         WiegandFieldRef{Field::FacilityCode}},
         {"empty edits read 0, blanks around a number are allowed", SingleCode(),
-         [](WiegandEdits& e) { e.facilityCodeLength = " 8 "; e.facilityCode = ""; }, std::nullopt,
+         [](WiegandEdits& e) {
+             e.facilityCodeLength = " 8 ";
+             e.facilityCode = "";
+         },
+         std::nullopt,
          [](const WiegandSettings& s) {
              EXPECT_EQ(s.facilityCodeLength, 8);
              EXPECT_EQ(s.facilityCode, 0);
@@ -171,7 +214,7 @@ TEST(WiegandForm, OemCodeLengthZeroForcesTheCodeToZeroAndTheTotalFollows)
 TEST(WiegandForm, TheModeDecidesWhichEditsShowValues)
 {
     WiegandSettings start = PerScanner();
-    start.facilityCode = 99;  // kept in the unit, not shown in per-scanner mode
+    start.facilityCode = 99;           // kept in the unit, not shown in per-scanner mode
     start.scannerFacilityCode[3] = 5;  // an unset entry keeps its code
     WiegandForm form(start);
     ASSERT_TRUE(form.PerScannerMode());

@@ -24,10 +24,10 @@ DisplayedInstallation WiegandUnit()
     d.unit.type = 9;
     d.unit.serial = "10090100004321";
     d.unit.version = 2060003;
-    d.unitInformation[81] = 0;    // OEM code length
-    d.unitInformation[82] = 8;    // facility code length
-    d.unitInformation[83] = 16;   // user ID length
-    d.unitInformation[84] = 0x5A; // OEM code byte, not read while the length is 0
+    d.unitInformation[81] = 0;     // OEM code length
+    d.unitInformation[82] = 8;     // facility code length
+    d.unitInformation[83] = 16;    // user ID length
+    d.unitInformation[84] = 0x5A;  // OEM code byte, not read while the length is 0
     d.unitInformation[90] = 0x34;
     d.unitInformation[91] = 0x12;
     PutEntry(d, 0, "93245500001111", 17, 0);

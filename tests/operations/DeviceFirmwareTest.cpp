@@ -42,7 +42,8 @@ UpdateFile PackageOf(const std::string& manifest)
 
 TEST(DeviceFirmwareList, ListsPackagesWithDeviceFirmwareFromTheLastToTheFirst)
 {
-    const std::vector<UpdateFile> packages = {PackageOf(DeviceManifest("A", true)), PackageOf(DeviceManifest("B", true)),
+    const std::vector<UpdateFile> packages = {PackageOf(DeviceManifest("A", true)),
+                                              PackageOf(DeviceManifest("B", true)),
                                               PackageOf(DeviceManifest("X", false)),
                                               PackageOf(DeviceManifest("C", true))};
     const auto rows = DeviceFirmwareList(packages);
@@ -162,8 +163,8 @@ TEST_F(DeviceFirmwareTest, AStationThatIsNoDeviceScannerWhenReadAgainIsNotProgra
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(StartDeviceFirmware(*model, host, *device), MainModel::StartResult::Started);
     model->WaitForOperation();
-    EXPECT_EQ(host.outcomes, (std::vector<std::pair<std::uint32_t, int>>{
-                                 {kTextDeviceFirmwareNoScanner, kDeviceFirmwareNoScanner}}));
+    EXPECT_EQ(host.outcomes,
+              (std::vector<std::pair<std::uint32_t, int>>{{kTextDeviceFirmwareNoScanner, kDeviceFirmwareNoScanner}}));
     EXPECT_FALSE(host.endedWithSuccess);
     EXPECT_EQ(installation->Firmware().Receiver(kScanner5Address)->Count().starts, 0u);
 }

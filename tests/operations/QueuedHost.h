@@ -76,7 +76,10 @@ class QueuedHost final : public UpdateHost {
 public:
     QueuedHost(UiThread& ui, UpdateHost& target) : ui_(ui), target_(target) {}
 
-    void ResetDisplay() override { ui_.Call([&] { target_.ResetDisplay(); }); }
+    void ResetDisplay() override
+    {
+        ui_.Call([&] { target_.ResetDisplay(); });
+    }
     void ShowRow(int row, const RowIdentity& identity, bool visible) override
     {
         ui_.Call([&] { target_.ShowRow(row, identity, visible); });
@@ -101,18 +104,42 @@ public:
     {
         ui_.Call([&] { target_.SetPackageSelector(entries); });
     }
-    void SelectPackage(int index) override { ui_.Call([&] { target_.SelectPackage(index); }); }
+    void SelectPackage(int index) override
+    {
+        ui_.Call([&] { target_.SelectPackage(index); });
+    }
     void SetPackageDescription(const std::string& text) override
     {
         ui_.Call([&] { target_.SetPackageDescription(text); });
     }
-    void EnableInfoButton(bool enabled) override { ui_.Call([&] { target_.EnableInfoButton(enabled); }); }
-    void EnableSelectors(bool enabled) override { ui_.Call([&] { target_.EnableSelectors(enabled); }); }
-    void ShowSteps(int done, int total) override { ui_.Call([&] { target_.ShowSteps(done, total); }); }
-    void StartProgressTimer() override { ui_.Call([&] { target_.StartProgressTimer(); }); }
-    void StopProgressTimer() override { ui_.Call([&] { target_.StopProgressTimer(); }); }
-    void SetProgress(std::uint32_t percent) override { ui_.Call([&] { target_.SetProgress(percent); }); }
-    void SetStatusText(const std::string& text) override { ui_.Call([&] { target_.SetStatusText(text); }); }
+    void EnableInfoButton(bool enabled) override
+    {
+        ui_.Call([&] { target_.EnableInfoButton(enabled); });
+    }
+    void EnableSelectors(bool enabled) override
+    {
+        ui_.Call([&] { target_.EnableSelectors(enabled); });
+    }
+    void ShowSteps(int done, int total) override
+    {
+        ui_.Call([&] { target_.ShowSteps(done, total); });
+    }
+    void StartProgressTimer() override
+    {
+        ui_.Call([&] { target_.StartProgressTimer(); });
+    }
+    void StopProgressTimer() override
+    {
+        ui_.Call([&] { target_.StopProgressTimer(); });
+    }
+    void SetProgress(std::uint32_t percent) override
+    {
+        ui_.Call([&] { target_.SetProgress(percent); });
+    }
+    void SetStatusText(const std::string& text) override
+    {
+        ui_.Call([&] { target_.SetStatusText(text); });
+    }
     void ShowMessage(std::uint32_t id, const std::string& text) override
     {
         ui_.Call([&] { target_.ShowMessage(id, text); });
@@ -123,8 +150,14 @@ public:
         ui_.Call([&] { answer = target_.Confirm(id, text); });
         return answer;
     }
-    void Logged(std::uint32_t id, const std::string& text) override { ui_.Call([&] { target_.Logged(id, text); }); }
-    void OperationEnded(bool succeeded) override { ui_.Call([&] { target_.OperationEnded(succeeded); }); }
+    void Logged(std::uint32_t id, const std::string& text) override
+    {
+        ui_.Call([&] { target_.Logged(id, text); });
+    }
+    void OperationEnded(bool succeeded) override
+    {
+        ui_.Call([&] { target_.OperationEnded(succeeded); });
+    }
 
 private:
     UiThread& ui_;

@@ -217,10 +217,18 @@ TEST_F(UpdateRunTest, AnotherInstallationProgramsNothingAndFails)
         EXPECT_TRUE(host.Logged(kTextInstallationChanged));
         EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateFailedMessage});
         switch (change) {
-        case Change::ModuleExchanged: EXPECT_EQ(model->displayed.modules[0].address, 0x70999999u); break;
-        case Change::ReadDifferently: EXPECT_EQ(model->displayed.modules[1].serial, "20060100009099"); break;
-        case Change::KeypadSilent: EXPECT_EQ(model->displayed.modules[2].present, 0); break;
-        case Change::UnitSilent: EXPECT_EQ(model->displayed.unit.present, 0); break;
+        case Change::ModuleExchanged:
+            EXPECT_EQ(model->displayed.modules[0].address, 0x70999999u);
+            break;
+        case Change::ReadDifferently:
+            EXPECT_EQ(model->displayed.modules[1].serial, "20060100009099");
+            break;
+        case Change::KeypadSilent:
+            EXPECT_EQ(model->displayed.modules[2].present, 0);
+            break;
+        case Change::UnitSilent:
+            EXPECT_EQ(model->displayed.unit.present, 0);
+            break;
         }
     }
 }
@@ -248,10 +256,12 @@ TEST_F(UpdateRunTest, ReportLinesInProgrammingOrder)
 {
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.20", "1.2.0.5"}));
     const std::string report = ReadFile("UpdateLog-Report.txt");
-    const std::string first = "<barcode>20050100005678</barcode><user>tech</user><version>6.4.10.0</version>"
-                              "</FirmwareUpdated>\r\n";
-    const std::string second = "<barcode>20060100009012</barcode><user>tech</user><version>3.0.4.20</version>"
-                               "</FirmwareUpdated>\r\n";
+    const std::string first =
+        "<barcode>20050100005678</barcode><user>tech</user><version>6.4.10.0</version>"
+        "</FirmwareUpdated>\r\n";
+    const std::string second =
+        "<barcode>20060100009012</barcode><user>tech</user><version>3.0.4.20</version>"
+        "</FirmwareUpdated>\r\n";
     const std::size_t firstAt = report.find(first);
     const std::size_t secondAt = report.find(second);
     ASSERT_NE(firstAt, std::string::npos) << report;
@@ -266,10 +276,10 @@ TEST_F(UpdateRunTest, ReportLinesInProgrammingOrder)
 // entry the user picked afterwards, not the last one.
 TEST_F(UpdateRunTest, UpdateProgramsThePackageTheUserPicked)
 {
-    AddPackage("a.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.19", "1.2.0.5"},
-                                             "Scanner release"));
-    AddPackage("b.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.1.0"},
-                                             "Keypad release"));
+    AddPackage("a.qup",
+               InstallationManifest(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.19", "1.2.0.5"}, "Scanner release"));
+    AddPackage("b.qup",
+               InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.1.0"}, "Keypad release"));
     ASSERT_TRUE(Scan());
     ASSERT_EQ(model->selector.size(), 2u);
     ASSERT_EQ(model->selectorIndex, 1);

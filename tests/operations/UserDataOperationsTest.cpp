@@ -416,7 +416,8 @@ TEST_F(UserDataOperationsTest, InstallationDescribesWhatTheUnitStores)
     // Block tag 3 after the format byte and blocks 1 (104) and 2 (17), with their headers.
     const std::size_t block3 = 1 + 108 + 21 + 4;
     ASSERT_GT(file.size(), block3 + 40);
-    EXPECT_TRUE(std::all_of(file.begin() + block3, file.begin() + block3 + 40, [](std::uint8_t b) { return b == 0x33; }));
+    EXPECT_TRUE(
+        std::all_of(file.begin() + block3, file.begin() + block3 + 40, [](std::uint8_t b) { return b == 0x33; }));
     // The first user record: number 9, byte 1 kept, the older format's 16 bytes.
     const std::size_t user = 1 + 108 + 21 + 44 + 5;
     EXPECT_EQ(ReadLe16(&file[user + 2]), 16u);

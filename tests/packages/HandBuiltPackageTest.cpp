@@ -26,7 +26,10 @@ void Put32(Bytes& out, std::uint32_t v)
     }
 }
 
-void PutBytes(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+void PutBytes(Bytes& out, const Bytes& bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 // ASCII text as UTF-16LE, NUL-padded to `field` bytes (0: no padding).
 Bytes Utf16(const std::string& text, std::size_t field = 0)
@@ -40,7 +43,10 @@ Bytes Utf16(const std::string& text, std::size_t field = 0)
     return out;
 }
 
-bool Bit(std::uint32_t v, int bit) { return ((v >> bit) & 1u) != 0; }
+bool Bit(std::uint32_t v, int bit)
+{
+    return ((v >> bit) & 1u) != 0;
+}
 
 // Key bits 0-7 are key-word bits 24-31, with bits 28 and 12 both landing on key bit 4;
 // key bits 28-31 are key-word bits 4-7; nothing else.
@@ -117,8 +123,8 @@ TEST(HandBuiltPackage, Format7LoadsEveryFieldWhereTheLayoutPutsIt)
     Bytes record;
     record.push_back(7);
     Put32(record, 3);
-    PutBytes(record, Utf16("100301"));        // fills its field, no terminator
-    PutBytes(record, Utf16("2005", 12));      // NUL-padded
+    PutBytes(record, Utf16("100301"));    // fills its field, no terminator
+    PutBytes(record, Utf16("2005", 12));  // NUL-padded
     PutBytes(record, Utf16("ABCDEF"));
     const Bytes title = Utf16("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 50 bytes
     Put32(record, static_cast<std::uint32_t>(title.size()));
@@ -152,10 +158,10 @@ TEST(HandBuiltPackage, Format7LoadsEveryFieldWhereTheLayoutPutsIt)
     EXPECT_EQ(file.GetTitle(), "ABCDEFGHIJKLMNOPQRSTUVWXY");
     EXPECT_EQ(file.GetName(), "Pkg");
     EXPECT_EQ(file.GetInfoText(), "Hi");
-    const std::pair<int, std::string> versions[] = {{6, "3.0.4.20"}, {1, "12.34.56.789"}, {9, "12.34.56.789"},
-                                                     {2, "2.0.0.0"},  {5, "6.4.10.0"},     {3, "1.7.0.0"},
-                                                     {8, "1.8.0.0"},  {10, "1.9.0.0"},     {11, "1.10.0.0"},
-                                                     {12, "1.11.0.0"}, {7, "1.12.0.0"}};
+    const std::pair<int, std::string> versions[] = {{6, "3.0.4.20"},  {1, "12.34.56.789"}, {9, "12.34.56.789"},
+                                                    {2, "2.0.0.0"},   {5, "6.4.10.0"},     {3, "1.7.0.0"},
+                                                    {8, "1.8.0.0"},   {10, "1.9.0.0"},     {11, "1.10.0.0"},
+                                                    {12, "1.11.0.0"}, {7, "1.12.0.0"}};
     for (const auto& [type, version] : versions) {
         EXPECT_EQ(file.GetVersion(type), version) << "type " << type;
     }

@@ -22,14 +22,13 @@ TEST(PackageCipherKey, DerivesKeyBitsFromKeyWordBits)
         std::uint32_t key;
     };
     const Case cases[] = {
-        {0x00000000, 0x00000000},
-        {0x0000000F, 0x00000000},  // padding bits carry no key material
-        {0xFF000000, 0x000000FF},  // bits 24-31 -> key bits 0-7
-        {0x000000F0, 0xF0000000},  // bits 4-7 -> key bits 28-31
-        {0x00001000, 0x00000010},  // bit 12 -> key bit 4
-        {0x10000000, 0x00000010},  // bit 28 -> key bit 4
-        {0x10001000, 0x00000010},  // both land on the same key bit
-        {0x00FFEF00, 0x00000000},  // every other bit is dropped
+        {0x00000000, 0x00000000}, {0x0000000F, 0x00000000},  // padding bits carry no key material
+        {0xFF000000, 0x000000FF},                            // bits 24-31 -> key bits 0-7
+        {0x000000F0, 0xF0000000},                            // bits 4-7 -> key bits 28-31
+        {0x00001000, 0x00000010},                            // bit 12 -> key bit 4
+        {0x10000000, 0x00000010},                            // bit 28 -> key bit 4
+        {0x10001000, 0x00000010},                            // both land on the same key bit
+        {0x00FFEF00, 0x00000000},                            // every other bit is dropped
         {0x12345678, 0x70000012},
     };
     for (const Case& c : cases) {
@@ -114,7 +113,8 @@ TEST(PackageCipherApply, LeavesATrailingPartialBlockAlone)
     cipher.Apply(data.data(), data.size());
     EXPECT_NE(std::vector<std::uint8_t>(data.begin(), data.begin() + 16 * 17),
               std::vector<std::uint8_t>(before.begin(), before.begin() + 16 * 17));
-    EXPECT_EQ(std::vector<std::uint8_t>(data.end() - 5, data.end()), std::vector<std::uint8_t>(before.end() - 5, before.end()));
+    EXPECT_EQ(std::vector<std::uint8_t>(data.end() - 5, data.end()),
+              std::vector<std::uint8_t>(before.end() - 5, before.end()));
 }
 
 }  // namespace

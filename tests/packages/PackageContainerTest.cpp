@@ -92,8 +92,8 @@ TEST(DecryptPackageData, LongHeaderLengthMustMatchTheBytesPresent)
 
 TEST(DecryptPackageData, UnknownMagicGivesFalseAndAnExactCopy)
 {
-    for (const std::vector<std::uint8_t>& input : {Header(0xAB980003, 0x12345678), Header(0x0100000A, 0),
-                                                   std::vector<std::uint8_t>{0x01, 0x00, 0x98}}) {
+    for (const std::vector<std::uint8_t>& input :
+         {Header(0xAB980003, 0x12345678), Header(0x0100000A, 0), std::vector<std::uint8_t>{0x01, 0x00, 0x98}}) {
         std::vector<std::uint8_t> out = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
         EXPECT_FALSE(DecryptPackageData(input, out));
         EXPECT_EQ(out, input);
@@ -122,7 +122,8 @@ TEST(DecryptPackageData, MalformedContainersAreRejectedWithOutputUntouched)
         {"payload not whole blocks", ShortContainer(0, 0, Bytes(17, 0))},
         {"payload of one byte", ShortContainer(0, 0, Bytes(1, 0))},
         {"padding above payload", ShortContainer(0, 1, {})},
-        {"long header, padding above empty payload", [] {
+        {"long header, padding above empty payload",
+         [] {
              std::vector<std::uint8_t> c = Header(kContainerMagicLong, 3);
              c.resize(12);
              WriteLe32(c.data() + 8, 12);

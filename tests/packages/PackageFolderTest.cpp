@@ -32,8 +32,8 @@ TEST(LoadPackageFolder, LoadsPackageFilesOnlyInTheOrderListed)
     test::ScratchFolder folder;
     test::WriteFile(folder / "a.qup", PackageNamed("a", 7));
     test::WriteFile(folder / "b.QUP", PackageNamed("b", 1));
-    test::WriteFile(folder / "copy-of-a.qup", PackageNamed("a", 7));   // duplicates stay
-    test::WriteFile(folder / "c.qup.bak", PackageNamed("c", 7));       // wrong extension
+    test::WriteFile(folder / "copy-of-a.qup", PackageNamed("a", 7));  // duplicates stay
+    test::WriteFile(folder / "c.qup.bak", PackageNamed("c", 7));      // wrong extension
     test::WriteFile(folder / "d.txt", PackageNamed("d", 7));
     test::WriteFile(folder / "broken.qup", {1, 2, 3, 4, 5, 6, 7, 8});  // not a package
     test::WriteFile(folder / "empty.qup", {});

@@ -11,9 +11,9 @@ namespace {
 std::vector<std::uint8_t> Composite(std::uint32_t length1, std::uint32_t length2, std::size_t payload)
 {
     std::vector<std::uint8_t> image = {
-        static_cast<std::uint8_t>(length1), static_cast<std::uint8_t>(length1 >> 8),
+        static_cast<std::uint8_t>(length1),       static_cast<std::uint8_t>(length1 >> 8),
         static_cast<std::uint8_t>(length1 >> 16), static_cast<std::uint8_t>(length1 >> 24),
-        static_cast<std::uint8_t>(length2), static_cast<std::uint8_t>(length2 >> 8),
+        static_cast<std::uint8_t>(length2),       static_cast<std::uint8_t>(length2 >> 8),
         static_cast<std::uint8_t>(length2 >> 16), static_cast<std::uint8_t>(length2 >> 24)};
     for (std::size_t i = 0; i < payload; ++i) {
         image.push_back(static_cast<std::uint8_t>(i + 1));
@@ -26,7 +26,8 @@ TEST(UnitImage, SplitsExactCompositesOnly)
     const auto both = Composite(3, 2, 5);
     const auto parts = SplitUnitImage(both);
     ASSERT_TRUE(parts);
-    EXPECT_EQ(std::vector<std::uint8_t>(parts->part1.begin(), parts->part1.end()), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<std::uint8_t>(parts->part1.begin(), parts->part1.end()),
+              (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::vector<std::uint8_t>(parts->part2.begin(), parts->part2.end()), (std::vector<std::uint8_t>{4, 5}));
 
     const auto noSecond = SplitUnitImage(Composite(4, 0, 4));

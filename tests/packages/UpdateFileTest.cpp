@@ -179,7 +179,8 @@ TEST(UpdateFileLoad, EveryTruncatedRecordIsRejected)
             UpdateFile file;
             ASSERT_TRUE(file.LoadRecord(record, infoOnly));
             for (std::size_t size = 0; size < record.size(); ++size) {
-                ASSERT_FALSE(file.LoadRecord(std::vector<std::uint8_t>(record.begin(), record.begin() + size), infoOnly))
+                ASSERT_FALSE(
+                    file.LoadRecord(std::vector<std::uint8_t>(record.begin(), record.begin() + size), infoOnly))
                     << "format " << int{format} << " cut at " << size << (infoOnly ? " info only" : "");
             }
         }
@@ -221,7 +222,7 @@ TEST(UpdateFileVersions, ModuleTypesMapToTheirSections)
 {
     UpdateFile file;
     ASSERT_TRUE(file.LoadRecord(RecordOf(SampleContent(7)), false));
-    const std::pair<int, int> typeToSection[] = {{6, 0}, {1, 1}, {9, 1}, {2, 2}, {5, 3},  {3, 7},
+    const std::pair<int, int> typeToSection[] = {{6, 0}, {1, 1},  {9, 1},   {2, 2},   {5, 3}, {3, 7},
                                                  {8, 8}, {10, 9}, {11, 10}, {12, 11}, {7, 12}};
     for (const auto& [type, section] : typeToSection) {
         EXPECT_EQ(file.GetVersion(type), "1." + std::to_string(section) + ".0.0") << "type " << type;
@@ -252,12 +253,12 @@ TEST(UpdateFileArticles, AppliesToSerialComparesTheFirstSixCharacters)
         {"20050100005678", true},   // 14 digits, article listed
         {"200501-anything", true},  // listed article followed by anything
         {"200501", true},
-        {"20050", false},           // five-character prefix of a listed entry
-        {"1234", true},             // shorter serial equal to a short entry
-        {"123456", false},          // a short entry does not match a longer article
+        {"20050", false},   // five-character prefix of a listed entry
+        {"1234", true},     // shorter serial equal to a short entry
+        {"123456", false},  // a short entry does not match a longer article
         {"20060100009012", false},
         {"930001\xC3\xA4", true},
-        {"93000\xC3\xA4", false},   // six characters, not six bytes
+        {"93000\xC3\xA4", false},  // six characters, not six bytes
         {"", false},
     };
     for (const Case& c : cases) {
@@ -298,7 +299,8 @@ TEST(UpdateFileValue, SectionsAreSlicesOfOneBufferNotCopies)
     ASSERT_TRUE(file.LoadRecord(RecordOf(SampleContent(7)), false));
     // Sections 0-6 lie back to back in the record: adjacent slices prove one buffer.
     for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(file.GetSectionImage(s)->data() + file.GetSectionImage(s)->size(), file.GetSectionImage(s + 1)->data())
+        EXPECT_EQ(file.GetSectionImage(s)->data() + file.GetSectionImage(s)->size(),
+                  file.GetSectionImage(s + 1)->data())
             << s;
     }
 }

@@ -14,11 +14,11 @@ TEST(VersionNumber, TextToNumber)
         {"3.0.4.20", 3000420},
         {"5.5.0.0", 5050000},
         {"99.99.99.99", 99999999},
-        {"1.2", 102},           // fewer parts count from the left
+        {"1.2", 102},  // fewer parts count from the left
         {"7", 7},
-        {"1..2", 10002},        // an empty part counts 0
-        {"1.2x.3", 10203},      // a part's leading digits
-        {"1.100.0.0", 2000000}, // parts above 99 carry over
+        {"1..2", 10002},         // an empty part counts 0
+        {"1.2x.3", 10203},       // a part's leading digits
+        {"1.100.0.0", 2000000},  // parts above 99 carry over
     };
     for (const auto& [text, number] : cases) {
         EXPECT_EQ(VersionToInt(text), number) << text;

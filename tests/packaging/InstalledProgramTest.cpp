@@ -37,9 +37,9 @@ protected:
         root_ = scratch_->Path();
         (void)scratch_->Folder("home");
         (void)scratch_->Folder("packages");
-        const ProcessResult install = RunProgram(
-            {QUORFW_CMAKE_COMMAND, "--install", binary->string(), "--prefix", Prefix().string()}, {"PATH=/usr/bin:/bin"},
-            root_);
+        const ProcessResult install =
+            RunProgram({QUORFW_CMAKE_COMMAND, "--install", binary->string(), "--prefix", Prefix().string()},
+                       {"PATH=/usr/bin:/bin"}, root_);
         ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     }
 
@@ -93,10 +93,11 @@ TEST_F(InstalledProgramTest, ScansTheSimulatedInstallationAndLogsInEnglish)
     const char* source = std::getenv("QUORFW_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::string folder = (root_ / "packages").string();
-    const ProcessResult pack = RunProgram({(Prefix() / "bin/qup-pack").string(),
-                                           (std::filesystem::path(source) / "data/quick/demo-installation.qupm").string(),
-                                           folder + "/demo.qup"},
-                                          {"PATH=/usr/bin:/bin"}, root_);
+    const ProcessResult pack =
+        RunProgram({(Prefix() / "bin/qup-pack").string(),
+                    (std::filesystem::path(source) / "data/quick/demo-installation.qupm").string(),
+                    folder + "/demo.qup"},
+                   {"PATH=/usr/bin:/bin"}, root_);
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
 
     const ProcessResult scan = RunInstalled({"scan", "--simulate", "--folder", folder, "--json"});

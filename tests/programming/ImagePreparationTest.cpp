@@ -172,10 +172,21 @@ TEST_F(MergeFixture, TakesTheBlocksFieldsAndSavesTheModulesSettings)
     for (auto [first, last] : {std::pair{164, 183}, {200, 203}, {208, 208}, {240, 259}, {344, 347}, {380, 385}})
         EXPECT_TRUE(FromBlock(first, last)) << first;
     EXPECT_EQ(Word(376), 0u);
-    EXPECT_TRUE(std::all_of(module.information.begin() + 88, module.information.begin() + 100, [](auto b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(module.information.begin() + 88, module.information.begin() + 100, [](auto b) { return b == 0; }));
     EXPECT_EQ(module.information[31], 0);
-    for (auto [first, last] : {std::pair{0, 30}, {32, 87}, {100, 107}, {112, 163}, {184, 199}, {204, 207},
-                               {209, 217}, {219, 239}, {260, 269}, {271, 343}, {348, 375}, {386, 403}})
+    for (auto [first, last] : {std::pair{0, 30},
+                               {32, 87},
+                               {100, 107},
+                               {112, 163},
+                               {184, 199},
+                               {204, 207},
+                               {209, 217},
+                               {219, 239},
+                               {260, 269},
+                               {271, 343},
+                               {348, 375},
+                               {386, 403}})
         EXPECT_TRUE(Kept(first, last)) << first;
 }
 
@@ -200,10 +211,10 @@ TEST_F(MergeFixture, ArticleRules)
         std::uint32_t value112;  // 0: the block's value, 1: kept
         bool clears266;
     } cases[] = {
-        {"93116600000001", 202401, 0, false}, {"93124900000001", 202401, 0, false},
+        {"93116600000001", 202401, 0, false},    {"93124900000001", 202401, 0, false},
         {"72031400000001", 201501, 2000, false}, {"72031400000001", 201502, 1, false},
-        {"72031400000001", 201412, 1, false}, {"93130800000001", 202401, 1, true},
-        {"93172400000001", 202401, 1, true}, {"93000000000001", 202401, 1, false},
+        {"72031400000001", 201412, 1, false},    {"93130800000001", 202401, 1, true},
+        {"93172400000001", 202401, 1, true},     {"93000000000001", 202401, 1, false},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -223,8 +234,10 @@ TEST_F(MergeFixture, SerialRulesReaddressTheModule)
     struct Case {
         const char* serial;
         std::uint32_t value112, value160;
-    } cases[] = {{"93188913130256", 105, 1}, {"93188933120218", 105, 1},
-                 {"93091404140865", 800, 15}, {"93091404140867", 800, 15}};
+    } cases[] = {{"93188913130256", 105, 1},
+                 {"93188933120218", 105, 1},
+                 {"93091404140865", 800, 15},
+                 {"93091404140867", 800, 15}};
     for (const auto& c : cases) {
         SetUp();
         SetSerial(c.serial);
@@ -254,7 +267,8 @@ TEST_F(MergeFixture, AnUnusableBlockOnlyClearsTheClearedArea)
 {
     const std::vector<std::uint8_t> garbage{1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto shortBlock = EncryptContainer(RandomBytes(387, 9), kKey, ContainerHeader::Short);
-    for (const std::vector<std::uint8_t>* tmpl : {static_cast<const std::vector<std::uint8_t>*>(nullptr), &garbage, &shortBlock}) {
+    for (const std::vector<std::uint8_t>* tmpl :
+         {static_cast<const std::vector<std::uint8_t>*>(nullptr), &garbage, &shortBlock}) {
         SetUp();
         module.settingsValid = 1;
         MergeSettingsTemplate(module, tmpl, 202401);
@@ -262,7 +276,8 @@ TEST_F(MergeFixture, AnUnusableBlockOnlyClearsTheClearedArea)
         EXPECT_EQ(module.updateFlags, 0u);
         EXPECT_TRUE(Kept(0, 87));
         EXPECT_TRUE(Kept(100, 403));
-        EXPECT_TRUE(std::all_of(module.information.begin() + 88, module.information.begin() + 100, [](auto b) { return b == 0; }));
+        EXPECT_TRUE(std::all_of(module.information.begin() + 88, module.information.begin() + 100,
+                                [](auto b) { return b == 0; }));
     }
 }
 
@@ -283,9 +298,8 @@ TEST(ImageConfigPatch, LayoutByVersion)
     struct Case {
         std::uint32_t version;
         ImageLayout layout;
-    } cases[] = {{0, kLayoutUpTo5000000},          {3000420, kLayoutUpTo5000000},
-                 {5000000, kLayoutUpTo5000000},    {5000001, kLayoutBelow5050000},
-                 {5049999, kLayoutBelow5050000},   {5050000, kLayoutFrom5050000},
+    } cases[] = {{0, kLayoutUpTo5000000},        {3000420, kLayoutUpTo5000000},  {5000000, kLayoutUpTo5000000},
+                 {5000001, kLayoutBelow5050000}, {5049999, kLayoutBelow5050000}, {5050000, kLayoutFrom5050000},
                  {99999999, kLayoutFrom5050000}};
     for (const auto& c : cases)
         EXPECT_EQ(ImageLayoutForVersion(c.version), c.layout) << c.version;
@@ -311,8 +325,10 @@ TEST(ImageConfigPatch, FlagWordFromOptionsAndAddress)
 {
     struct Case {
         std::uint32_t options, address, flag;
-    } cases[] = {{0x10, 0x60000000, 0x40000000}, {0x10, 0x30000000, 0x40000000},
-                 {0xEF, 0x6FFFFFFF, 0x80000000}, {0, 0x70000000, 0}};
+    } cases[] = {{0x10, 0x60000000, 0x40000000},
+                 {0x10, 0x30000000, 0x40000000},
+                 {0xEF, 0x6FFFFFFF, 0x80000000},
+                 {0, 0x70000000, 0}};
     for (const auto& c : cases) {
         ModuleInfo m;
         WriteLe32(&m.information[108], c.options);
@@ -348,7 +364,8 @@ TEST(ImageConfigPatch, WritesConfigurationAreaAndChecksumForEachLayout)
         EXPECT_EQ(info[31], 0);
         EXPECT_TRUE(std::equal(info, info + 388, module.information.begin()));
         EXPECT_TRUE(std::equal(image.begin(), image.begin() + layout.checksumOffset, before.begin()));
-        EXPECT_TRUE(std::equal(image.begin() + layout.configOffset + 392, image.end(), before.begin() + layout.configOffset + 392));
+        EXPECT_TRUE(std::equal(image.begin() + layout.configOffset + 392, image.end(),
+                               before.begin() + layout.configOffset + 392));
 
         std::uint32_t sum = 0;
         for (std::size_t pos = layout.sumStart; pos < size; pos += 4) {
@@ -377,10 +394,11 @@ TEST(ImageConfigPatch, RefusesImagesTooShortForTheirLayoutWithoutTouchingAnythin
         std::uint32_t version;
         std::size_t size;
         std::uint32_t end;
-    } cases[] = {{3000420, 0x38 + 391, 0x38 + 391}, {5049999, 0x50 + 391, 0x50}, {5050000, 0x1054 + 391, 0x1044},
+    } cases[] = {{3000420, 0x38 + 391, 0x38 + 391}, {5049999, 0x50 + 391, 0x50},   {5050000, 0x1054 + 391, 0x1044},
                  {3000420, 0x38 + 392, 0x38 + 393}, {3000420, 0x1000, 0xFFFFFFFF}, {3000420, 0, 0}};
     for (const auto& c : cases) {
-        std::vector<std::uint8_t> image = c.size >= 0x24 ? ModuleImage(c.size, c.end) : std::vector<std::uint8_t>(c.size);
+        std::vector<std::uint8_t> image =
+            c.size >= 0x24 ? ModuleImage(c.size, c.end) : std::vector<std::uint8_t>(c.size);
         const auto before = image;
         ModuleInfo module;
         auto noise = RandomBytes(404, 13);

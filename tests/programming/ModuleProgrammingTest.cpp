@@ -135,7 +135,8 @@ TEST_F(ModuleProgramming, CompressedFromVersion3_0_4_20On)
         ASSERT_EQ(UpdateModule(bench.session, sealed, c.version, 1, false, settings), kProgramOk) << c.version;
         const SimTransferReceiver& module = bench.Receiver(ProgrammingBench::kScanner6);
         EXPECT_EQ(module.WasCompressed(), c.compressed) << c.version;
-        const auto expected = IntendedImage(package.image6, VersionToInt(c.version), before, sealedSettings4, bench.clock);
+        const auto expected =
+            IntendedImage(package.image6, VersionToInt(c.version), before, sealedSettings4, bench.clock);
         EXPECT_EQ(module.Unpacked(), expected) << c.version;
         EXPECT_EQ(module.Received().size() < expected.size(), c.compressed) << c.version;
         ASSERT_TRUE(bench.AwaitIdentity(1));
@@ -217,7 +218,8 @@ TEST_F(ModuleProgramming, FailedTransferGivesCode4AndNoRestart)
     bench.installation->Faults().Add(drop);
     const PackageSettings settings{&sealedSettings4, {}};
     bench.session.modules[1].restartPending = 1;
-    EXPECT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false, settings), kProgramTransferFailed);
+    EXPECT_EQ(UpdateModule(bench.session, Bytes(package.file.GetImage(6)), "3.0.4.20", 1, false, settings),
+              kProgramTransferFailed);
     EXPECT_EQ(bench.session.modules[1].restartPending, 0);
     EXPECT_TRUE(bench.CommandsTo(ProgrammingBench::kScanner6, 0x1E).empty());
 }

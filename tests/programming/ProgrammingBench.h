@@ -33,7 +33,8 @@ struct ProgrammingBench : test::SimulatedLine {
     static constexpr std::uint32_t kPackageKey = 0x3C5A9870;
 
     explicit ProgrammingBench(InstallationConfig config = InstallationConfig::Default(), std::uint64_t seed = 1)
-        : test::SimulatedLine(config, seed), recorder(converter),
+        : test::SimulatedLine(config, seed),
+          recorder(converter),
           session(recorder, clock, static_cast<std::uint32_t>(seed) * 7 + 1)
     {
         EXPECT_TRUE(opened);

@@ -42,9 +42,12 @@ TEST(TransferMode, ChosenByNameWithUnitBeforeKeypad)
         const char* name;
         TransferMode mode;
     } cases[] = {
-        {"IE", TransferMode::Unit},         {"xIEkeypad", TransferMode::Unit},
-        {"keypad", TransferMode::Keypad},   {"/tmp/keypad.bin", TransferMode::Keypad},
-        {"/tmp/update.tgz", TransferMode::Archive}, {"ie", TransferMode::Archive},
+        {"IE", TransferMode::Unit},
+        {"xIEkeypad", TransferMode::Unit},
+        {"keypad", TransferMode::Keypad},
+        {"/tmp/keypad.bin", TransferMode::Keypad},
+        {"/tmp/update.tgz", TransferMode::Archive},
+        {"ie", TransferMode::Archive},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TransferModeFromName(c.name), c.mode) << c.name;
@@ -57,11 +60,10 @@ TEST(TransferPlan, UnitTableByTypeAndKindCode)
         std::uint8_t kind;
         std::uint32_t blockSize, transferType, limit;
     } cases[] = {
-        {1, 0, 128, 0, 0x7000},     {2, 0, 256, 7, 0xE000},     {2, 10, 256, 10, 0xE000},
-        {3, 10, 256, 8, 0x1E000},   {4, 0, 256, 10, 0},          {8, 9, 256, 7, 0x1E000},
-        {8, 10, 256, 10, 0x1E000},  {9, 0, 128, 11, 0x7000},     {12, 0, 256, 20, 0x1E000},
-        {7, 0, 512, 0, 131072},     {5, 0, 512, 0, 0},           {6, 0, 512, 0, 0},
-        {10, 0, 512, 0, 0},         {11, 0, 512, 0, 0},
+        {1, 0, 128, 0, 0x7000},    {2, 0, 256, 7, 0xE000},  {2, 10, 256, 10, 0xE000},  {3, 10, 256, 8, 0x1E000},
+        {4, 0, 256, 10, 0},        {8, 9, 256, 7, 0x1E000}, {8, 10, 256, 10, 0x1E000}, {9, 0, 128, 11, 0x7000},
+        {12, 0, 256, 20, 0x1E000}, {7, 0, 512, 0, 131072},  {5, 0, 512, 0, 0},         {6, 0, 512, 0, 0},
+        {10, 0, 512, 0, 0},        {11, 0, 512, 0, 0},
     };
     for (const auto& c : cases) {
         auto row = UnitTransferRowFor(c.type, c.kind);

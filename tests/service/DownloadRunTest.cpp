@@ -26,8 +26,8 @@ protected:
     // One whole run against the simulated service (or the given port).
     DownloadThread& Run(int port = -1)
     {
-        run_ = std::make_unique<DownloadThread>(DownloadSetup{
-            {"127.0.0.1", port < 0 ? service_.port : port}, packages_.Path(), program_.Path(), {}});
+        run_ = std::make_unique<DownloadThread>(
+            DownloadSetup{{"127.0.0.1", port < 0 ? service_.port : port}, packages_.Path(), program_.Path(), {}});
         EXPECT_TRUE(run_->Start());
         run_->Join();
         EXPECT_FALSE(run_->Running());
@@ -140,8 +140,8 @@ TEST_F(DownloadRunTest, ALeftoverSendingFileGoesFirstAndOddLinesAreSentWhole)
 
 TEST_F(DownloadRunTest, AddressesThatWouldLeaveThePackageFolderAreRefused)
 {
-    const char* hostile[] = {"http://127.0.0.1/files/..", "http://127.0.0.1/files/", "http://127.0.0.1/files/a\\..\\..\\x.qup",
-                             "http://127.0.0.1/files/..\\x.qup"};
+    const char* hostile[] = {"http://127.0.0.1/files/..", "http://127.0.0.1/files/",
+                             "http://127.0.0.1/files/a\\..\\..\\x.qup", "http://127.0.0.1/files/..\\x.qup"};
     for (std::size_t k = 0; k < std::size(hostile); ++k) {
         service_.simulator.OfferAddress(std::string(kHardwareCodes[k]), hostile[k]);
     }
@@ -156,10 +156,11 @@ TEST_F(DownloadRunTest, AFileCutOffMidwayIsRejectedByTheFolderScan)
 {
     std::vector<std::uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(BuildPackageFromManifest("format = 1\nkey = 0x11C2D3E0\nheader = long\ntitle = T\nname = N\n"
-                                         "articles = 100301\n[section 0]\nversion = 3.0.4.20\n"
-                                         "data = generate settings size=20000 seed=3\n",
-                                         service_.files.Path(), false, bytes, error))
+    ASSERT_TRUE(
+        BuildPackageFromManifest("format = 1\nkey = 0x11C2D3E0\nheader = long\ntitle = T\nname = N\n"
+                                 "articles = 100301\n[section 0]\nversion = 3.0.4.20\n"
+                                 "data = generate settings size=20000 seed=3\n",
+                                 service_.files.Path(), false, bytes, error))
         << error;
     service_.files.Write("zq.qup", std::string(bytes.begin(), bytes.end()));
     service_.simulator.Offer("ZQ", "zq.qup");

@@ -23,7 +23,8 @@ TEST(ParseUrl, SplitsHostAndPathAsTheServiceAddressesNeed)
     const std::string longHost(1024, 'h');
     const std::string longPath = "/" + std::string(1023, 'p');
     const Case cases[] = {
-        {"updates.example.invalid/UpdateServer/Service.asmx", true, "updates.example.invalid", "/UpdateServer/Service.asmx"},
+        {"updates.example.invalid/UpdateServer/Service.asmx", true, "updates.example.invalid",
+         "/UpdateServer/Service.asmx"},
         {"http://files.example.invalid:8080/pkg/a.qup", true, "files.example.invalid", "/pkg/a.qup"},
         {"127.0.0.1:5000/files/a.qup", true, "127.0.0.1", "/files/a.qup"},
         {"host.example.invalid", true, "host.example.invalid", ""},
@@ -70,7 +71,8 @@ TEST(GenericHTTPClient, SoapBodyIsTheEnvelopeAndOneZeroByte)
     client.SetSoapBody("0123456789");
     ASSERT_EQ(client.requestBody.size(), 227u);
     EXPECT_EQ(client.requestBody.back(), '\0');
-    EXPECT_TRUE(client.requestBody.starts_with("<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""));
+    EXPECT_TRUE(
+        client.requestBody.starts_with("<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""));
     EXPECT_EQ(client.requestBody.substr(184, 10), "0123456789");
     EXPECT_EQ(client.requestBody.substr(194, 32), "</soap12:Body></soap12:Envelope>");
     client.SetSoapBody("");

@@ -127,7 +127,8 @@ TEST_F(ProgramUpdateTest, NamesThatCouldLeaveTheProgramFolderAreRefused)
         EXPECT_FALSE(Install(EncodeProgramUpdate({{"fine.txt", "ok"}, {name, "bad"}}))) << name;
     }
     // A name that hides more after a NUL is refused too, not cut short.
-    EXPECT_FALSE(Install(std::string("\x80\x01\x00\x00\x00", 5) + RawEntry(Utf16("ok") + std::string(2, '\0') + Utf16("/x"), "bad", 3)));
+    EXPECT_FALSE(Install(std::string("\x80\x01\x00\x00\x00", 5) +
+                         RawEntry(Utf16("ok") + std::string(2, '\0') + Utf16("/x"), "bad", 3)));
     EXPECT_FALSE(std::filesystem::exists(besideProgram));
     EXPECT_FALSE(std::filesystem::exists("/escaped-quorfw"));
     EXPECT_EQ(ProgramFiles(), (std::vector<std::string>{"fine.txt", "fine.txt.old"}));
@@ -139,14 +140,16 @@ TEST_F(ProgramUpdateTest, NamesThatCouldLeaveTheProgramFolderAreRefused)
     EXPECT_EQ(program_.Read("lang/en.lang"), "texts");
     std::filesystem::remove_all(program_ / "lang");
     // Trailing NULs, as a writer padding the name may leave, are fine.
-    EXPECT_TRUE(Install(std::string("\x80\x01\x00\x00\x00", 5) + RawEntry(Utf16("pad.txt") + std::string(4, '\0'), "p", 1)));
+    EXPECT_TRUE(
+        Install(std::string("\x80\x01\x00\x00\x00", 5) + RawEntry(Utf16("pad.txt") + std::string(4, '\0'), "p", 1)));
     EXPECT_EQ(program_.Read("pad.txt"), "p");
 }
 
 TEST_F(ProgramUpdateTest, AFolderTheUserCannotWriteFailsBeforeAnythingIsTouched)
 {
     program_.Write("quorfwupdate", "version 1");
-    std::filesystem::permissions(program_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(program_.Path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (::access(program_.Path().c_str(), W_OK) == 0) {
         std::filesystem::permissions(program_.Path(), std::filesystem::perms::owner_all);
         GTEST_SKIP() << "this user may write any folder";

@@ -95,7 +95,8 @@ private:
             const std::size_t end = bytes.find("\r\n\r\n");
             if (wanted == std::string::npos && end != std::string::npos) {
                 const std::size_t field = bytes.find("Content-Length: ");
-                const std::size_t body = field != std::string::npos && field < end ? std::stoul(bytes.substr(field + 16)) : 0;
+                const std::size_t body =
+                    field != std::string::npos && field < end ? std::stoul(bytes.substr(field + 16)) : 0;
                 wanted = end + 4 + body;
             }
         }

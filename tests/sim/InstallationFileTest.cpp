@@ -133,7 +133,8 @@ TEST(InstallationFile, ErrorsNameThePlace)
         {R"({"unit": {"version": 1}})", "unit: \"address\" is missing"},
         {R"({"unit": {"address": "0x31000000"}})", "unit.address: a unit address lies in"},
         {WithUnit("", module + R"(}, {"address": "0x21000002"}])"), "modules[1].address: a module address starts"},
-        {WithUnit("", R"(, "modules": [{"address": "0x3F000001"}])"), "modules[0].address: an address with top byte 0x3F"},
+        {WithUnit("", R"(, "modules": [{"address": "0x3F000001"}])"),
+         "modules[0].address: an address with top byte 0x3F"},
         {WithUnit("", module + "}, " + R"({"address": "0x30000001"}])"), "modules[1].address: the same address"},
         {WithUnit("", R"(, "modules": [{"address": "0x30000001"}, {"address": "0x30000002"}, {"address": "0x30000003"},
                    {"address": "0x30000004"}, {"address": "0x30000005"}])"),
@@ -162,9 +163,12 @@ TEST(InstallationFile, ErrorsNameThePlace)
         {WithUnit("", R"(, "faults": [{"type": "drop", "nth": 1, "probability": 1}])"), "faults[0]: give either"},
         {WithUnit("", R"(, "faults": [{"type": "drop", "probability": 1.5}])"), "faults[0].probability: a probability"},
         {WithUnit("", R"(, "faults": [{"type": "busy", "count": 0}])"), "faults[0].count: must be at least 1"},
-        {WithUnit("", R"(, "faults": [{"type": "silence", "fromMs": 5}])"), "faults[0]: \"fromMs\" and \"untilMs\" are needed"},
-        {WithUnit("", R"(, "faults": [{"type": "silence", "fromMs": 5, "untilMs": 4}])"), "faults[0].untilMs: the window ends"},
-        {WithUnit("", R"(, "faults": [{"type": "restart", "fromMs": 5, "downMs": 4}])"), "faults[0].fromMs: not a member"},
+        {WithUnit("", R"(, "faults": [{"type": "silence", "fromMs": 5}])"),
+         "faults[0]: \"fromMs\" and \"untilMs\" are needed"},
+        {WithUnit("", R"(, "faults": [{"type": "silence", "fromMs": 5, "untilMs": 4}])"),
+         "faults[0].untilMs: the window ends"},
+        {WithUnit("", R"(, "faults": [{"type": "restart", "fromMs": 5, "downMs": 4}])"),
+         "faults[0].fromMs: not a member"},
         {WithUnit("", R"(, "faults": [{"type": "drop", "untilMs": 4}])"), "faults[0].untilMs: not a member"},
         {WithUnit("", R"(, "faults": [{"type": "drop", "address": 4}])"), "faults[0].address: not a member"},
         {WithUnit("", R"(, "faults": [{"type": "drop", "command": 256}])"), "faults[0].command: value above 255"},
@@ -244,8 +248,8 @@ TEST(InstallationFile, DescribesWhatTheUnitStores)
         {R"({"users": [{"name": "X"}]})", "\"number\" is missing"},
     };
     for (const auto& c : bad) {
-        const std::string file = R"({"unit": {"address": "0x21000001", "version": 2017502}, "store": )" +
-                                 std::string(c.store) + "}";
+        const std::string file =
+            R"({"unit": {"address": "0x21000001", "version": 2017502}, "store": )" + std::string(c.store) + "}";
         EXPECT_FALSE(InstallationFile::Parse(file, error)) << c.store;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }

@@ -44,7 +44,8 @@ TEST(StationLink, LearnsKeyAndReadsScrambledRequests)
     for (int i = 0; i < 200; ++i) {
         BusMessage request;
         const std::uint16_t length = static_cast<std::uint16_t>(27 + random() % 300);
-        FillRequest(tool, request, length, kTool, testutil::RandomAddress(random), 0x30, random(), random(), 0x81, 0x80);
+        FillRequest(tool, request, length, kTool, testutil::RandomAddress(random), 0x30, random(), random(), 0x81,
+                    0x80);
         testutil::FillStressBytes(random, request.Data(), length - BusMessage::kDataOffset);
         const BusMessage sent = request;
         const EncodedFrame frame = EncodeFrame(tool, request);
@@ -152,7 +153,8 @@ TEST(StationLink, AnswerStylesOnTheWire)
         ASSERT_EQ(station.EncodeAnswer(answer, kind).status, kSendOk);
         EXPECT_EQ(answer.Sequence(), 0x33);
         EXPECT_EQ(answer.Checksum(), Crc8(plain.Payload()));  // always over the plain payload
-        const bool payloadChanged = !std::equal(plain.Payload().begin(), plain.Payload().end(), answer.Payload().begin());
+        const bool payloadChanged =
+            !std::equal(plain.Payload().begin(), plain.Payload().end(), answer.Payload().begin());
         if (kind == kKindPlain) {
             EXPECT_EQ(answer.Kind(), 0xC0);
             EXPECT_FALSE(payloadChanged);

@@ -48,7 +48,8 @@ TEST(StrictJson, RefusesWhatTheInstallationFilesMustNotHoldAndSaysWhere)
         JsonError error;
         EXPECT_FALSE(StrictJson::Parse(c.text, error).has_value());
         EXPECT_NE(error.message.find(c.fragment), std::string::npos) << error.message;
-        EXPECT_EQ(error.ToText().rfind("line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ", 0),
+        EXPECT_EQ(error.ToText().rfind("line " + std::to_string(c.line) + ", column " + std::to_string(c.column) + ": ",
+                                       0),
                   0u)
             << error.ToText();
     }

@@ -24,10 +24,16 @@ struct BasicSimulatedBus {
     }
 
     // A converter to this installation, for a hub or a model to own.
-    [[nodiscard]] std::unique_ptr<SimConverter> NewConverter() { return std::make_unique<SimConverter>(clock, installation); }
+    [[nodiscard]] std::unique_ptr<SimConverter> NewConverter()
+    {
+        return std::make_unique<SimConverter>(clock, installation);
+    }
 
     // This installation as the hub's converter "sim" (replacing one served before).
-    [[nodiscard]] bool ServeOn(ConverterHub& hub) { return hub.Register(ConverterHub::Kind::Simulated, NewConverter()); }
+    [[nodiscard]] bool ServeOn(ConverterHub& hub)
+    {
+        return hub.Register(ConverterHub::Kind::Simulated, NewConverter());
+    }
 
     // Another installation from now on; converters made before keep serving the old one.
     void Replace(const InstallationConfig& config, std::uint64_t seed)
@@ -66,8 +72,10 @@ using SimulatedBus = BasicSimulatedBus<>;
 // The same with one converter of the test's own, opened as the tool opens it.
 template <typename ClockType = VirtualClock>
 struct BasicSimulatedLine : BasicSimulatedBus<ClockType> {
-    explicit BasicSimulatedLine(const InstallationConfig& config = InstallationConfig::Default(), std::uint64_t seed = 1)
-        : BasicSimulatedBus<ClockType>(config, seed), converter(this->clock, this->installation),
+    explicit BasicSimulatedLine(const InstallationConfig& config = InstallationConfig::Default(),
+                                std::uint64_t seed = 1)
+        : BasicSimulatedBus<ClockType>(config, seed),
+          converter(this->clock, this->installation),
           opened(converter.Open(SimConverter::kId, 115200))
     {
     }

@@ -86,7 +86,7 @@ UserDataSet NewerUnitSet()
     auto first = NewUser(3, 0x09, 0x0000, "ANNA");  // slots 0 and 1
     first.templates[0] = Template(0, 500, 0x11);
     first.templates[1] = Template(1, 1300, 0x12);
-    auto bare = NewUser(4, 0, 0x0400, "NOBODY");  // bit 10 of the extra mask is no slot
+    auto bare = NewUser(4, 0, 0x0400, "NOBODY");        // bit 10 of the extra mask is no slot
     auto second = NewUser(9, 0, 0x0021, "0123456789");  // slots 10 and 15
     second.templates[10] = Template(10, 1996, 0x21);
     second.templates[15] = Template(15, 40, 0x22);
@@ -163,7 +163,7 @@ TEST(BackupFile, OlderFormatRoundTripsForAnOlderUnit)
     const Bytes file = ReadBytes(folder, "old.bin");
     ASSERT_GT(file.size(), 200u);
     EXPECT_EQ(file[0], 1);
-    EXPECT_EQ(ReadLe16(&file[1 + 4 + 104 + 2]), 17);  // block 2 in its short form
+    EXPECT_EQ(ReadLe16(&file[1 + 4 + 104 + 2]), 17);                        // block 2 in its short form
     EXPECT_EQ(ReadLe16(&file[1 + 3 * 4 + 104 + 17 + 40 + 4 + 1 + 2]), 16);  // first user record after block 4
 
     UserDataSet readBack;
@@ -280,59 +280,119 @@ TEST(BackupFile, ReaderRules)
 {
     using O = BackupReadOutcome;
     const std::vector<ReaderCase> cases = {
-        {"cut inside the first template of a user", FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Cut(10).Get(),
-         true, O::Read, {{1, {{0, 50}}}}},
-        {"cut inside a later template", FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Tmpl(4, 70).Cut(1).Get(),
-         true, O::FormatError, {{1, {{0, 50}}}}},
-        {"header of a first template without its data", FileBuilder(1).User(1).Tmpl(0, 50).User(2).Header(6, 40).Get(),
-         false, O::Read, {{1, {{0, 50}}}}},
-        {"header of a later template without its data", FileBuilder(2).User(1).Tmpl(0, 50).Header(6, 40).Get(), true,
-         O::Read, {{1, {{0, 50}}}}},
-        {"tag 2 length disagrees with the format", [] {
+        {"cut inside the first template of a user",
+         FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Cut(10).Get(),
+         true,
+         O::Read,
+         {{1, {{0, 50}}}}},
+        {"cut inside a later template",
+         FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Tmpl(4, 70).Cut(1).Get(),
+         true,
+         O::FormatError,
+         {{1, {{0, 50}}}}},
+        {"header of a first template without its data",
+         FileBuilder(1).User(1).Tmpl(0, 50).User(2).Header(6, 40).Get(),
+         false,
+         O::Read,
+         {{1, {{0, 50}}}}},
+        {"header of a later template without its data",
+         FileBuilder(2).User(1).Tmpl(0, 50).Header(6, 40).Get(),
+         true,
+         O::Read,
+         {{1, {{0, 50}}}}},
+        {"tag 2 length disagrees with the format",
+         [] {
              Bytes f = FileBuilder(1).Get();
              WriteLe16(&f[1 + 4 + 104 + 2], 33);
              return f;
-         }(), false, O::FormatError, {}},
-        {"block 1 with another length", [] {
+         }(),
+         false,
+         O::FormatError,
+         {}},
+        {"block 1 with another length",
+         [] {
              Bytes f = FileBuilder(1).Get();
              WriteLe16(&f[1 + 2], 103);
              return f;
-         }(), false, O::FormatError, {}},
+         }(),
+         false,
+         O::FormatError,
+         {}},
         {"block 10 cut short", FileBuilder(2).Cut(1).Get(), true, O::FormatError, {}},
         {"file ends after block 4", FileBuilder(1).Get(), true, O::Read, {}},
         {"file ends after block 10", FileBuilder(2).Get(), true, O::Read, {}},
-        {"user without template before another user", FileBuilder(2).User(1).User(2).Tmpl(5, 9).Get(), true, O::Read,
+        {"user without template before another user",
+         FileBuilder(2).User(1).User(2).Tmpl(5, 9).Get(),
+         true,
+         O::Read,
          {{2, {{5, 9}}}}},
         {"last user without template", FileBuilder(2).User(1).Tmpl(0, 9).User(2).Get(), true, O::Read, {{1, {{0, 9}}}}},
-        {"user record cut short", FileBuilder(2).User(1).Tmpl(0, 9).User(2).Cut(3).Get(), true, O::FormatError,
+        {"user record cut short",
+         FileBuilder(2).User(1).Tmpl(0, 9).User(2).Cut(3).Get(),
+         true,
+         O::FormatError,
          {{1, {{0, 9}}}}},
-        {"header cut short after a template", FileBuilder(2).User(1).Tmpl(0, 9).Raw({5, 0}).Get(), true,
-         O::FormatError, {}},
+        {"header cut short after a template",
+         FileBuilder(2).User(1).Tmpl(0, 9).Raw({5, 0}).Get(),
+         true,
+         O::FormatError,
+         {}},
         {"first user header with another tag", FileBuilder(2).Block(7, Bytes(18)).Get(), true, O::FormatError, {}},
         {"template blocks of 1999, 2000 and 2003 bytes",
-         FileBuilder(2).User(1).Tmpl(0, 1999).Tmpl(1, 2000).Tmpl(2, 2003).Get(), true, O::Read, {{1, {{0, 1999}}}}},
-        {"user whose templates were all skipped for size", FileBuilder(2).User(1).Tmpl(0, 2003).User(2).Tmpl(1, 9).Get(),
-         true, O::Read, {{1, {}}, {2, {{1, 9}}}}},
-        {"later template of a slot replaces the earlier", FileBuilder(2).User(1).Tmpl(4, 30).Tmpl(4, 40).Get(), true,
-         O::Read, {{1, {{4, 40}}}}},
-        {"slot byte beyond the older format's slots", FileBuilder(1).User(1).Tmpl(10, 30).Tmpl(9, 20).Get(), true,
-         O::Read, {{1, {{9, 20}}}}},
-        {"slot byte beyond twenty slots", FileBuilder(2).User(1).Tmpl(20, 30).Tmpl(19, 20).Get(), true, O::Read,
+         FileBuilder(2).User(1).Tmpl(0, 1999).Tmpl(1, 2000).Tmpl(2, 2003).Get(),
+         true,
+         O::Read,
+         {{1, {{0, 1999}}}}},
+        {"user whose templates were all skipped for size",
+         FileBuilder(2).User(1).Tmpl(0, 2003).User(2).Tmpl(1, 9).Get(),
+         true,
+         O::Read,
+         {{1, {}}, {2, {{1, 9}}}}},
+        {"later template of a slot replaces the earlier",
+         FileBuilder(2).User(1).Tmpl(4, 30).Tmpl(4, 40).Get(),
+         true,
+         O::Read,
+         {{1, {{4, 40}}}}},
+        {"slot byte beyond the older format's slots",
+         FileBuilder(1).User(1).Tmpl(10, 30).Tmpl(9, 20).Get(),
+         true,
+         O::Read,
+         {{1, {{9, 20}}}}},
+        {"slot byte beyond twenty slots",
+         FileBuilder(2).User(1).Tmpl(20, 30).Tmpl(19, 20).Get(),
+         true,
+         O::Read,
          {{1, {{19, 20}}}}},
-        {"length head disagrees with the block", FileBuilder(2).User(1).Block(6, LengthHeadWrong()).Tmpl(0, 5).Get(),
-         true, O::Read, {{1, {{0, 5}}}}},
-        {"template block too short for its head", FileBuilder(2).User(1).Block(6, {2, 0}).Block(6, {}).Get(), true,
-         O::Read, {{1, {}}}},
-        {"another tag after a template ends reading", FileBuilder(2).User(1).Tmpl(0, 9).Block(1, Bytes(3)).User(2).Tmpl(0, 9).Get(),
-         true, O::Read, {{1, {{0, 9}}}}},
-        {"another tag after a bare user record", FileBuilder(2).User(1).Block(1, Bytes(3)).Get(), true, O::FormatError,
+        {"length head disagrees with the block",
+         FileBuilder(2).User(1).Block(6, LengthHeadWrong()).Tmpl(0, 5).Get(),
+         true,
+         O::Read,
+         {{1, {{0, 5}}}}},
+        {"template block too short for its head",
+         FileBuilder(2).User(1).Block(6, {2, 0}).Block(6, {}).Get(),
+         true,
+         O::Read,
+         {{1, {}}}},
+        {"another tag after a template ends reading",
+         FileBuilder(2).User(1).Tmpl(0, 9).Block(1, Bytes(3)).User(2).Tmpl(0, 9).Get(),
+         true,
+         O::Read,
+         {{1, {{0, 9}}}}},
+        {"another tag after a bare user record",
+         FileBuilder(2).User(1).Block(1, Bytes(3)).Get(),
+         true,
+         O::FormatError,
          {}},
         {"newer file for an older unit", FileBuilder(2).User(1).Tmpl(0, 9).Get(), false, O::NewerFileForOlderUnit, {}},
-        {"unknown format byte", [] {
+        {"unknown format byte",
+         [] {
              Bytes f = FileBuilder(1).Get();
              f[0] = 3;
              return f;
-         }(), true, O::FormatError, {}},
+         }(),
+         true,
+         O::FormatError,
+         {}},
         {"empty file", {}, true, O::FormatError, {}},
     };
     for (const ReaderCase& c : cases) {
@@ -372,10 +432,19 @@ TEST(BackupFile, TraceLinesGoToBackupLogWithCrLf)
     UserDataSet set;
     EXPECT_EQ(ReadBackupFile(folder / "t.bin", true, set, folder.Path()).outcome, BackupReadOutcome::Read);
     const std::vector<std::string> expected = {
-        " 1 Lese Satz 1 104", " 2 Lese Satz 2 17", " 3 Lese Satz 3 40", " 4 Lese Satz 4 1",
-        " 5 Lese Satz 5 16",  " User  ANNA 9",     " 6 Lese Satz 6 8",  " 7 Lese Satz 6 8",
-        " 8 Lese Satz 6 10",  " 7 Lese Satz 6 10", " Vorlage verworfen 10 10 12",
-        " 8 Lese Satz 9 1",   "Ende",
+        " 1 Lese Satz 1 104",
+        " 2 Lese Satz 2 17",
+        " 3 Lese Satz 3 40",
+        " 4 Lese Satz 4 1",
+        " 5 Lese Satz 5 16",
+        " User  ANNA 9",
+        " 6 Lese Satz 6 8",
+        " 7 Lese Satz 6 8",
+        " 8 Lese Satz 6 10",
+        " 7 Lese Satz 6 10",
+        " Vorlage verworfen 10 10 12",
+        " 8 Lese Satz 9 1",
+        "Ende",
     };
     EXPECT_EQ(Lines(folder.Read(kBackupTraceFileName)), expected);
 

@@ -13,8 +13,8 @@ namespace {
 
 // User 7, byte1 0xAB, templates in slots 0 and 9, name "ANNA" with stray bytes after the
 // terminator, extra mask 0x0421 (slots 10, 15 and the unused bit 10).
-constexpr std::array<std::uint8_t, 18> kNewRecordBytes = {
-    0x07, 0xAB, 0x01, 0x00, 0x00, 0x08, 'A', 'N', 'N', 'A', 0x00, 'x', 'y', 'z', 'q', 'Z', 0x21, 0x04};
+constexpr std::array<std::uint8_t, 18> kNewRecordBytes = {0x07, 0xAB, 0x01, 0x00, 0x00, 0x08, 'A', 'N',  'N',
+                                                          'A',  0x00, 'x',  'y',  'z',  'q',  'Z', 0x21, 0x04};
 
 TEST(UserDataRecord, ReadsLittleEndianFieldsAndWritesTheSameBytesBack)
 {

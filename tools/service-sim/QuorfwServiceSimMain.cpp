@@ -72,13 +72,20 @@ bool ParseCount(const std::string& text, int& value)
 
 bool SetFault(quorfw::ServiceFaults& faults, const std::string& name)
 {
-    if (name == "status-500") faults.status500 = true;
-    else if (name == "empty-body") faults.emptyBody = true;
-    else if (name == "no-result") faults.noResultElement = true;
-    else if (name == "big-body") faults.bigBody = true;
-    else if (name == "no-content-length") faults.noContentLength = true;
-    else if (name == "close-mid-file") faults.closeMidFile = true;
-    else return false;
+    if (name == "status-500")
+        faults.status500 = true;
+    else if (name == "empty-body")
+        faults.emptyBody = true;
+    else if (name == "no-result")
+        faults.noResultElement = true;
+    else if (name == "big-body")
+        faults.bigBody = true;
+    else if (name == "no-content-length")
+        faults.noContentLength = true;
+    else if (name == "close-mid-file")
+        faults.closeMidFile = true;
+    else
+        return false;
     return true;
 }
 

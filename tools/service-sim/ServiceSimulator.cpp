@@ -85,8 +85,8 @@ struct ServiceSimulator::State {
 
     void Record(const httplib::Request& request, std::string operation, std::string argument)
     {
-        ServiceRequestRecord record{request.method, request.path, request.version, {}, request.body,
-                                    std::move(operation), std::move(argument)};
+        ServiceRequestRecord record{request.method, request.path,         request.version,    {},
+                                    request.body,   std::move(operation), std::move(argument)};
         for (const auto& [name, value] : request.headers) {
             record.headers.emplace_back(name, value);
         }
@@ -124,9 +124,10 @@ struct ServiceSimulator::State {
                 std::lock_guard lock(mutex);
                 const auto offer = offers.find(code);
                 if (offer != offers.end()) {
-                    const std::string host =
-                        request.has_header("Host") ? request.get_header_value("Host") : "127.0.0.1:" + std::to_string(port);
-                    address = offer->second.first ? offer->second.second : "http://" + host + "/files/" + offer->second.second;
+                    const std::string host = request.has_header("Host") ? request.get_header_value("Host")
+                                                                        : "127.0.0.1:" + std::to_string(port);
+                    address = offer->second.first ? offer->second.second
+                                                  : "http://" + host + "/files/" + offer->second.second;
                 }
             }
             inner = f.noResultElement ? "<Nothing/>"
@@ -136,7 +137,8 @@ struct ServiceSimulator::State {
         } else if (request.body.find("<FirmwareUpdated ") != std::string::npos) {
             const std::size_t start = request.body.find("<FirmwareUpdated ");
             const std::size_t end = request.body.find("</soap12:Body>", start);
-            const std::string line = request.body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const std::string line =
+                request.body.substr(start, end == std::string::npos ? std::string::npos : end - start);
             Record(request, "FirmwareUpdated", line);
             bool refused = false;
             for (const std::string& text : f.refuseReportsContaining) {
@@ -144,9 +146,10 @@ struct ServiceSimulator::State {
             }
             if (refused) {
                 status = 500;
-                inner = "<soap12:Fault><soap12:Code><soap12:Value>soap12:Receiver</soap12:Value></soap12:Code>"
-                        "<soap12:Reason><soap12:Text xml:lang=\"en\">report refused</soap12:Text></soap12:Reason>"
-                        "</soap12:Fault>";
+                inner =
+                    "<soap12:Fault><soap12:Code><soap12:Value>soap12:Receiver</soap12:Value></soap12:Code>"
+                    "<soap12:Reason><soap12:Text xml:lang=\"en\">report refused</soap12:Text></soap12:Reason>"
+                    "</soap12:Fault>";
             } else {
                 inner = "<FirmwareUpdatedResponse xmlns=\"" + std::string(kUpdateServiceNamespace) +
                         "\"><FirmwareUpdatedResult>true</FirmwareUpdatedResult></FirmwareUpdatedResponse>";
@@ -229,9 +232,10 @@ ServiceSimulator::ServiceSimulator(std::filesystem::path filesFolder) : state_(s
 {
     state_->folder = std::move(filesFolder);
     state_->server.set_keep_alive_max_count(1);
-    state_->server.Post("/UpdateServer/Service.asmx", [this](const httplib::Request& request, httplib::Response& response) {
-        state_->AnswerSoap(request, response);
-    });
+    state_->server.Post("/UpdateServer/Service.asmx",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                            state_->AnswerSoap(request, response);
+                        });
     state_->server.Get(R"(/files/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
         state_->AnswerFile(request, response);
     });
