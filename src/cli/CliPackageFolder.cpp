@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/PackageFolder.h"
+#include "base/PackageFolderPath.h"
 #include "base/SettingsStore.h"
 #include "packages/PackageFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/BaudRateFile.h"
 #include "model/DownloadReminder.h"
-#include "base/PackageFolder.h"
+#include "base/PackageFolderPath.h"
 #include "base/SettingsStore.h"
 #include "base/Clock.h"
 

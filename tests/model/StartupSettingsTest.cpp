@@ -9,7 +9,7 @@
 #include "base/BaudRateFile.h"
 #include "model/DownloadReminder.h"
 #include "tests/support/MemorySettingsStore.h"
-#include "base/PackageFolder.h"
+#include "base/PackageFolderPath.h"
 #include "base/Clock.h"
 #include "tests/support/ScratchFolder.h"
 

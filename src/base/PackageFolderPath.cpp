@@ -1,4 +1,4 @@
-#include "base/PackageFolder.h"
+#include "base/PackageFolderPath.h"
 
 #include <filesystem>
 #include <system_error>
