@@ -54,13 +54,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorfw-window-screenshots DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quorfw-window-screenshots DIR [LOCALE]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    (void)UseBuiltEnglishTexts();
+    (void)UseBuiltTexts(argc == 3 ? argv[2] : "en_US.UTF-8");
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");

@@ -17,11 +17,16 @@ std::optional<std::filesystem::path> BuildFolder()
 
 bool UseBuiltEnglishTexts()
 {
+    return UseBuiltTexts("en_US.UTF-8");
+}
+
+bool UseBuiltTexts(const char* locale)
+{
     const auto build = BuildFolder();
     if (!build) {
         return false;
     }
-    (void)SetUpUiStrings(*build / "bin/lang", "en_US.UTF-8");
+    (void)SetUpUiStrings(*build / "bin/lang", locale);
     return true;
 }
 

@@ -12,4 +12,7 @@ namespace quorfw::test {
 // folder is not known; whether the language loaded is left to the texts the test compares.
 [[nodiscard]] bool UseBuiltEnglishTexts();
 
+// The same for another language, by locale name ("de_DE.UTF-8").
+[[nodiscard]] bool UseBuiltTexts(const char* locale);
+
 }  // namespace quorfw::test
