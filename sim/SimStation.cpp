@@ -1,13 +1,15 @@
 #include "sim/SimStation.h"
 
+#include "bus/BusCommandCodes.h"
+
 #include <utility>
 
 namespace quorfw {
 
 SimStation::SimStation(const StationConfig& config, std::uint32_t randomSeed) : config_(config), link_(randomSeed)
 {
-    Handle(kKeyAnnouncement, [this](const BusMessage& r) { return AnswerAnnouncement(r); });
-    Handle(kContinue, [this](const BusMessage& r) { return AnswerPoll(r); });
+    Handle(kCmdKeyAnnouncement, [this](const BusMessage& r) { return AnswerAnnouncement(r); });
+    Handle(kCmdContinue, [this](const BusMessage& r) { return AnswerPoll(r); });
 }
 
 void SimStation::Handle(std::uint8_t command, Handler handler)
@@ -27,7 +29,7 @@ BusMessage SimStation::Answer(const BusMessage& request, std::uint8_t code, std:
 DecodeResult SimStation::Decode(std::span<const std::uint8_t> frame, BusMessage& request)
 {
     const DecodeResult result = link_.DecodeRequest(frame, request);
-    if (result == DecodeResult::Accepted && !request.IsHeaderOnly() && request.Command() == kKeyAnnouncement) {
+    if (result == DecodeResult::Accepted && !request.IsHeaderOnly() && request.Command() == kCmdKeyAnnouncement) {
         keyKnown_ = true;
     }
     return result;
@@ -37,13 +39,13 @@ std::optional<SimReply> SimStation::Respond(const BusMessage& request, FaultPlan
 {
     std::optional<SimReply> reply;
     if (request.IsHeaderOnly()) {
-        if (request.FrameFlags() == kReRequestFlags) {
+        if (request.FrameFlags() == kFlagsReRequest) {
             return lastReply_;
         }
         return RespondToHeader(request);
     }
     const std::uint8_t command = request.Command();
-    if (command == kContinue && pending_ && pending_->Source() == request.Source()) {
+    if (command == kCmdContinue && pending_ && pending_->Source() == request.Source()) {
         if (busyRemaining_ > 0) {
             --busyRemaining_;
             reply = SimReply{SimReply::Kind::Busy, request};
@@ -123,9 +125,9 @@ std::optional<BusMessage> SimStation::AnswerPoll(const BusMessage& request)
 {
     // A station without a key asks for an announcement before anything else.
     if (!keyKnown_) {
-        return Answer(request, kAnswerAnnounceAgain, 0, 0);
+        return Answer(request, kAnsNeedKey, 0, 0);
     }
-    return Answer(request, kAnswerDone, 0, config_.pollLimit);
+    return Answer(request, kAnsDone, 0, config_.pollLimit);
 }
 
 }  // namespace quorfw

@@ -22,15 +22,6 @@ class SimStation {
 public:
     enum class Role { Unit, Module };
 
-    // Command codes every station answers.
-    static constexpr std::uint8_t kKeyAnnouncement = 0x00;
-    static constexpr std::uint8_t kContinue = 0x22;
-    // Answer codes.
-    static constexpr std::uint8_t kAnswerAnnounceAgain = 0x80;
-    static constexpr std::uint8_t kAnswerDone = 0x81;
-    // frameFlags of the tool's bare re-request.
-    static constexpr std::uint8_t kReRequestFlags = 0xA0;
-
     SimStation(const StationConfig& config, std::uint32_t randomSeed);
     virtual ~SimStation() = default;
     SimStation(const SimStation&) = delete;

@@ -59,6 +59,9 @@ inline constexpr std::uint8_t kAnsInformation = 0xB8;
 inline constexpr std::uint8_t kAnsPartAccepted = 0x05;
 inline constexpr std::uint8_t kAnsBlockAccepted = 0x35;
 
+// frameFlags of the requests that read from a station (identity, information, data blocks).
+inline constexpr std::uint8_t kFlagsAnswerWanted = 0x81;
+
 // Header-only frames: roll call, acknowledgement (and scan poll), re-request, link reset.
 inline constexpr std::uint8_t kFlagsRollCall = 0xBC;
 inline constexpr std::uint8_t kFlagsAcknowledge = 0xA8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "bus/BusCommandCodes.h"
 #include "bus/FrameCodec.h"
 #include "bus/LinkScrambling.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::uint8_t kContinueCommand = 0x22;
 constexpr std::uint16_t kContinueLength = 27;
-constexpr std::uint8_t kReRequestFlags = 0xA0;
-constexpr std::uint8_t kReRequestKind = 0x80;
 
 // Answers to a key announcement that end the wait for that module: "announce again",
 // "done" and "accepted".
@@ -110,7 +109,7 @@ void BusSession::SendContinue(BusMessage& request, std::uint32_t source, std::ui
 
 void BusSession::SendReRequest(BusMessage& request, std::uint32_t source, std::uint32_t destination)
 {
-    FillRequest(link, request, 0, source, destination, 0, 0, 0, kReRequestFlags, kReRequestKind);
+    FillRequest(link, request, 0, source, destination, 0, 0, 0, kFlagsReRequest, kKindSeedScrambled);
     (void)SendFrame(request);
 }
 

@@ -18,7 +18,6 @@ constexpr std::uint32_t kAttempts = 4;
 constexpr std::uint32_t kNameAttempts = 6;
 constexpr std::uint32_t kModulePauseMs = 50;
 constexpr std::uint32_t kUnitBlockPauseMs = 80;
-constexpr std::uint8_t kFlagsAnswerWanted = 0x81;
 constexpr std::uint8_t kFlagsModuleInformation = 0x80;
 
 // A text that ends at its first NUL or at the end of `bytes`.

@@ -28,13 +28,12 @@ namespace {
 
 // A unit of a type with a module of its own has none behind it with this kind code.
 constexpr std::uint8_t kNoSingleModuleKindCode = 10;
-constexpr std::size_t kSerialChars = 14;
 
 // The serial number as the information block carries it: 14 8-bit characters, up to a 0.
 std::string SerialFromInformation(const ModuleInfo& slot)
 {
     const auto* first = slot.information.data() + kModuleInfoSerialOffset;
-    const auto* last = std::find(first, first + kSerialChars, std::uint8_t{0});
+    const auto* last = std::find(first, first + ModuleInfo::kSerialChars, std::uint8_t{0});
     return std::string(first, last);
 }
 

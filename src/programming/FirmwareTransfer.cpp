@@ -20,7 +20,6 @@ using namespace transfertiming;
 
 constexpr std::uint8_t kFlagsRequest = 0x81;
 constexpr std::uint8_t kFlagsBlock = 0x80;
-constexpr std::uint8_t kAbortKind = 0x80;
 
 bool IsBlockAcknowledged(std::uint8_t code)
 {
@@ -107,7 +106,7 @@ private:
     {
         BusMessage abort;
         FillRequest(s_.link, abort, kBareRequestLength, s_.link.ownAddress, s_.link.announcementAddress, kCmdRestart, 0,
-                    0, kFlagsBlock, kAbortKind);
+                    0, kFlagsBlock, kKindSeedScrambled);
         (void)s_.SendFrame(abort);
     }
 

@@ -16,7 +16,6 @@ namespace quorfw {
 
 namespace {
 
-constexpr std::uint8_t kFlagsAnswerWanted = 0x81;
 constexpr std::uint32_t kBlockAttempts = 4;
 constexpr std::uint32_t kPageAreaAttempts = 11;
 constexpr std::uint32_t kBlockPauseMs = 80;

@@ -78,6 +78,71 @@ class ChromeTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(SetUpUiStrings(QUORFW_SOURCE_LANG_FOLDER, "en_US.UTF-8")); }
 
+    // The window's tests and the screenshots find controls through ControlIds.h; these are the
+    // numbers the window's controls are known by, so a wrong constant there cannot pass unseen.
+    void controlIdsAreTheWindowsNumbers()
+    {
+        namespace id = quorfw::controlid;
+        const std::pair<int, int> pinned[] = {
+            {id::window::kConverterSelector, 1000},
+            {id::window::kProgress, 1002},
+            {id::window::kPackageSelector, 1055},
+            {id::window::kInfoButton, 1056},
+            {id::window::kDescription, 1057},
+            {id::window::kToolBar, 59392},
+            {id::window::kStatusBar, 59393},
+            {id::window::kConverterLabel, 1027},
+            {id::window::kSerialLabel, 1029},
+            {id::window::kVersionLabel, 1031},
+            {id::window::kAvailableLabel, 1044},
+            {id::window::kUpdateLabel, 1045},
+            {id::window::kUnitRow.serial, 1010},
+            {id::window::kUnitRow.version, 1011},
+            {id::window::kUnitRow.available, 1042},
+            {id::window::kUnitRow.state, 1050},
+            {id::buttons::kOk, 1},
+            {id::buttons::kCancel, 2},
+            {id::package::kTitle, 1059},
+            {id::package::kName, 1060},
+            {id::package::kInformation, 1064},
+            {id::package::kVersionList, 1065},
+            {id::options::kProductLines, 1052},
+            {id::firmware::kPackageList, 1104},
+            {id::wiegand::kSerial, 1073},
+            {id::wiegand::kVersion, 1075},
+            {id::wiegand::kOemCodeLength, 1087},
+            {id::wiegand::kOemCode, 1102},
+            {id::wiegand::kFacilityCodeLength, 1081},
+            {id::wiegand::kUserIdLength, 1082},
+            {id::wiegand::kTotalLength, 1083},
+            {id::wiegand::kProtocolGroup, 1101},
+            {id::wiegand::kPerScannerRadio, 1085},
+            {id::wiegand::kSingleCodeRadio, 1084},
+            {id::wiegand::kFacilityCode, 1100},
+        };
+        for (const auto& [constant, number] : pinned) {
+            QCOMPARE(constant, number);
+        }
+        const int moduleCells[][5] = {
+            {1008, 1009, 1023, 1021, 1046}, {1012, 1013, 1024, 1022, 1047}, {1014, 1015, 1025, 1018, 1048},
+            {1016, 1017, 1026, 1020, 1049}, {1019, 1028, 1032, 1030, 1051}, {1033, 1034, 1036, 1035, 1052},
+            {1037, 1038, 1040, 1039, 1053}, {1041, 1043, 1059, 1054, 1058},
+        };
+        for (std::size_t row = 0; row < id::window::kModuleRows.size(); ++row) {
+            const auto& ids = id::window::kModuleRows[row];
+            const int actual[] = {ids.serial, ids.version, ids.name, ids.available, ids.state};
+            for (int cell = 0; cell < 5; ++cell) {
+                QCOMPARE(actual[cell], moduleCells[row][cell]);
+            }
+        }
+        const int scanners[][3] = {{1086, 1080, 1088}, {1092, 1091, 1093}, {1095, 1094, 1096}, {1098, 1097, 1099}};
+        for (std::size_t i = 0; i < id::wiegand::kScannerSerials.size(); ++i) {
+            QCOMPARE(id::wiegand::kScannerLabels[i], scanners[i][0]);
+            QCOMPARE(id::wiegand::kScannerSerials[i], scanners[i][1]);
+            QCOMPARE(id::wiegand::kScannerFacilityCodes[i], scanners[i][2]);
+        }
+    }
+
     void toolbarHasTheTwelveCommandsInOrder()
     {
         CDlgToolBar toolbar;
