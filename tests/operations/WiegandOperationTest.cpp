@@ -39,7 +39,7 @@ InstallationConfig WiegandInstallation()
     return c;
 }
 
-class WiegandWorkerTest : public SimulatedInstallationTest {
+class WiegandOperationTest : public SimulatedInstallationTest {
 protected:
     [[nodiscard]] std::vector<SimParameterWrite> ConfigurationWrites() const
     {
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(WiegandWorkerTest, WritesTheSeventyTwoBytesFromTheWiegandAddressAndALaterScanShowsThem)
+TEST_F(WiegandOperationTest, WritesTheSeventyTwoBytesFromTheWiegandAddressAndALaterScanShowsThem)
 {
     Serve(WiegandInstallation());
     (void)Scan();  // no package fits, but the unit is read and shown
@@ -112,7 +112,7 @@ TEST_F(WiegandWorkerTest, WritesTheSeventyTwoBytesFromTheWiegandAddressAndALater
     EXPECT_EQ(rescanned.scannerFacilityCode[2], 0);
 }
 
-TEST_F(WiegandWorkerTest, AnInstallationThatDoesNotAnswerIsSentNothingAndTheHostHearsIt)
+TEST_F(WiegandOperationTest, AnInstallationThatDoesNotAnswerIsSentNothingAndTheHostHearsIt)
 {
     Serve(WiegandInstallation());
     (void)Scan();

@@ -14,7 +14,7 @@ namespace {
 
 using Steps = std::vector<std::pair<int, int>>;
 
-class UpdateRunTest : public SimulatedInstallationTest {
+class UpdateProgrammingTest : public SimulatedInstallationTest {
 protected:
     // Scans with the package, then runs the update; true when the update succeeded.
     bool ScanThenUpdate(const PackageVersions& versions, const std::string& unitSection = {})
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(UpdateRunTest, UnitAndFirstTwoModulesCountStepsInOrder)
+TEST_F(UpdateProgrammingTest, UnitAndFirstTwoModulesCountStepsInOrder)
 {
     // The keypad's package version equals its own: not marked.
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.0.5"}));
@@ -90,7 +90,7 @@ TEST_F(UpdateRunTest, UnitAndFirstTwoModulesCountStepsInOrder)
     EXPECT_FALSE(model->Busy());
 }
 
-TEST_F(UpdateRunTest, OnlyModuleTwoIsProgrammedInTheThirdPass)
+TEST_F(UpdateProgrammingTest, OnlyModuleTwoIsProgrammedInTheThirdPass)
 {
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.1.0"}));
     const Steps expected = {{0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {1, 2}, {2, 2}};
@@ -102,7 +102,7 @@ TEST_F(UpdateRunTest, OnlyModuleTwoIsProgrammedInTheThirdPass)
     EXPECT_NE(host.logTexts[static_cast<std::size_t>(start - host.logIds.begin())].find("1"), std::string::npos);
 }
 
-TEST_F(UpdateRunTest, UnitImageWithoutSecondPartIsSent)
+TEST_F(UpdateProgrammingTest, UnitImageWithoutSecondPartIsSent)
 {
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.4.0", "6.4.9.1", "3.0.4.19", "1.2.0.5"},
                                "wrap = composite\ndata = generate firmware size=6K seed=31\n"));
@@ -113,7 +113,7 @@ TEST_F(UpdateRunTest, UnitImageWithoutSecondPartIsSent)
     EXPECT_EQ(host.steps, expected);
 }
 
-TEST_F(UpdateRunTest, UnitCompositeOneByteShortSendsNothing)
+TEST_F(UpdateProgrammingTest, UnitCompositeOneByteShortSendsNothing)
 {
     // Lengths 4 and 0 announce 12 bytes; the image holds 13.
     ASSERT_FALSE(ScanThenUpdate(PackageVersions{"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.1.0"},
@@ -126,7 +126,7 @@ TEST_F(UpdateRunTest, UnitCompositeOneByteShortSendsNothing)
     EXPECT_FALSE(host.endedWithSuccess);
 }
 
-TEST_F(UpdateRunTest, FailingFirstModuleStopsTheRest)
+TEST_F(UpdateProgrammingTest, FailingFirstModuleStopsTheRest)
 {
     FaultRule refuse;
     refuse.type = FaultType::Refuse;
@@ -143,7 +143,7 @@ TEST_F(UpdateRunTest, FailingFirstModuleStopsTheRest)
     EXPECT_EQ(host.steps.back(), std::make_pair(0, 6));
 }
 
-TEST_F(UpdateRunTest, ModuleBackAfterFifteenSecondsGetsItsSettingsBack)
+TEST_F(UpdateProgrammingTest, ModuleBackAfterFifteenSecondsGetsItsSettingsBack)
 {
     // Once module 0 is programmed it stays silent for 15 s.
     bool updated = false;
@@ -161,7 +161,7 @@ TEST_F(UpdateRunTest, ModuleBackAfterFifteenSecondsGetsItsSettingsBack)
     EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateDone});
 }
 
-TEST_F(UpdateRunTest, ModuleSilentForTwentySecondsKeepsItsFlagAndTheRunSucceeds)
+TEST_F(UpdateProgrammingTest, ModuleSilentForTwentySecondsKeepsItsFlagAndTheRunSucceeds)
 {
     bool updated = false;
     const std::uint64_t programmedMs = UpdateWithScanner5SilentAfterProgramming(60'000, updated);
@@ -180,7 +180,7 @@ TEST_F(UpdateRunTest, ModuleSilentForTwentySecondsKeepsItsFlagAndTheRunSucceeds)
 // The update's scan finds another installation than the one shown: a module exchanged, or
 // one that does not answer this time. Nothing is programmed, the new installation is shown,
 // and the run does not call that a completed update.
-TEST_F(UpdateRunTest, AnotherInstallationProgramsNothingAndFails)
+TEST_F(UpdateProgrammingTest, AnotherInstallationProgramsNothingAndFails)
 {
     // ReadDifferently: the same address answers with another serial number, as an answer
     // damaged on the bus but passing its checksum would.
@@ -235,7 +235,7 @@ TEST_F(UpdateRunTest, AnotherInstallationProgramsNothingAndFails)
 
 // A unit transfer whose end never reached the unit still counts as sent, but the unit never
 // restarts into the image: it is flagged, and no report says it was updated.
-TEST_F(UpdateRunTest, StationThatNeverTookItsImageIsNotReported)
+TEST_F(UpdateProgrammingTest, StationThatNeverTookItsImageIsNotReported)
 {
     FaultRule refuse;
     refuse.type = FaultType::Refuse;
@@ -252,7 +252,7 @@ TEST_F(UpdateRunTest, StationThatNeverTookItsImageIsNotReported)
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 
-TEST_F(UpdateRunTest, ReportLinesInProgrammingOrder)
+TEST_F(UpdateProgrammingTest, ReportLinesInProgrammingOrder)
 {
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.20", "1.2.0.5"}));
     const std::string report = ReadFile("UpdateLog-Report.txt");
@@ -274,7 +274,7 @@ TEST_F(UpdateRunTest, ReportLinesInProgrammingOrder)
 
 // The scan selects the last fitting package; an update of the same installation programs the
 // entry the user picked afterwards, not the last one.
-TEST_F(UpdateRunTest, UpdateProgramsThePackageTheUserPicked)
+TEST_F(UpdateProgrammingTest, UpdateProgramsThePackageTheUserPicked)
 {
     AddPackage("a.qup",
                InstallationManifest(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.19", "1.2.0.5"}, "Scanner release"));
@@ -309,7 +309,7 @@ TEST_F(UpdateRunTest, UpdateProgramsThePackageTheUserPicked)
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 
-TEST_F(UpdateRunTest, PackageThatNoLongerLoadsProgramsNothing)
+TEST_F(UpdateProgrammingTest, PackageThatNoLongerLoadsProgramsNothing)
 {
     AddPackage("p.qup", InstallationManifest(PackageVersions{}));
     ASSERT_TRUE(Scan());
@@ -325,7 +325,7 @@ TEST_F(UpdateRunTest, PackageThatNoLongerLoadsProgramsNothing)
     EXPECT_TRUE(host.steps.empty());
 }
 
-TEST_F(UpdateRunTest, ReadBackVersionsAreShownAndChecked)
+TEST_F(UpdateProgrammingTest, ReadBackVersionsAreShownAndChecked)
 {
     ASSERT_TRUE(ScanThenUpdate(PackageVersions{}));
     for (const int row : {kUnitRow, 0, 1, 2}) {
@@ -336,7 +336,7 @@ TEST_F(UpdateRunTest, ReadBackVersionsAreShownAndChecked)
     EXPECT_EQ(std::count(host.logIds.begin(), host.logIds.end(), kTextRestartVerified), 4);
 }
 
-TEST_F(UpdateRunTest, StationBackWithAnotherVersionIsFlagged)
+TEST_F(UpdateProgrammingTest, StationBackWithAnotherVersionIsFlagged)
 {
     // The keypad restarts, but into the firmware it had.
     InstallationConfig config = InstallationConfig::Default();
@@ -355,7 +355,7 @@ TEST_F(UpdateRunTest, StationBackWithAnotherVersionIsFlagged)
 // Stations that go on running their old firmware for a while after the commit: an identity
 // answer with the old version does not count as back, and the settings go to the new
 // firmware only.
-TEST_F(UpdateRunTest, StationStillOnItsOldVersionIsNotBackYet)
+TEST_F(UpdateProgrammingTest, StationStillOnItsOldVersionIsNotBackYet)
 {
     constexpr std::uint32_t kSlot3Address = 0x70123457;
     const struct {
@@ -414,7 +414,7 @@ TEST_F(UpdateRunTest, StationStillOnItsOldVersionIsNotBackYet)
 }
 
 // One that never gets past its old version within the wait keeps its settings and is flagged.
-TEST_F(UpdateRunTest, StationOnItsOldVersionForTheWholeWaitGetsNoSettings)
+TEST_F(UpdateProgrammingTest, StationOnItsOldVersionForTheWholeWaitGetsNoSettings)
 {
     InstallationConfig config = InstallationConfig::Default();
     config.modules[1].restartDelayMs = 60'000;
