@@ -12,6 +12,7 @@
 #include "bus/ModuleIdentity.h"
 #include "model/GridRows.h"
 #include "model/MainModel.h"
+#include "operations/ExportOperation.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
 #include "userdata/BackupComparison.h"
@@ -283,14 +284,18 @@ void BackupRun::End(bool succeeded)
 
 }  // namespace
 
-void RunBackup(OperationContext& context)
+void BackupWorker(OperationContext& context)
 {
+    if (context.model.operationMode) {
+        RunExport(context);
+        return;
+    }
     BackupRun(context).Run();
 }
 
 MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path)
 {
-    return StartOnUserDataFile(model, host, path, false, RunBackup);
+    return StartOnUserDataFile(model, host, path, false, BackupWorker);
 }
 
 }  // namespace quorfw

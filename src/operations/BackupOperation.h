@@ -13,10 +13,11 @@ class UpdateHost;
 // display and starts the backup from the tool's own address (operation mode cleared).
 [[nodiscard]] MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path);
 
-// The backup operation, run on the worker thread the model starts: reads the unit's users,
-// their templates from the modules and the unit data blocks into the model's user-data
-// set, writes the backup file (model.userDataPath), reads it back and compares it. Ends
-// the operation itself.
-void RunBackup(OperationContext& context);
+// The worker of backup and export, run on the thread the model starts. With the operation
+// mode set it runs the export (ExportOperation.h). Otherwise it backs up: reads the unit's
+// users, their templates from the modules and the unit data blocks into the model's
+// user-data set, writes the backup file (model.userDataPath), reads it back and compares it.
+// Ends the operation itself.
+void BackupWorker(OperationContext& context);
 
 }  // namespace quorfw

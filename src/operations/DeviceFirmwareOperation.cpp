@@ -100,7 +100,7 @@ int DeviceFirmwareRun::Program()
 
 }  // namespace
 
-void RunDeviceFirmware(OperationContext& context, const UpdateFile& package)
+void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package)
 {
     DeviceFirmwareRun run(context, package);
     const int code = run.Run();
@@ -125,7 +125,7 @@ void RunDeviceFirmware(OperationContext& context, const UpdateFile& package)
 MainModel::StartResult StartDeviceFirmware(MainModel& model, UpdateHost& host, const UpdateFile& package)
 {
     return model.StartOperation(false, kToolAddress, OperationWorker(host, [package](OperationContext& context) {
-                                    RunDeviceFirmware(context, package);
+                                    DeviceFirmwareWorker(context, package);
                                 }));
 }
 

@@ -27,6 +27,6 @@ inline constexpr int kDeviceFirmwareNoScanner = 11;
 // information block again (the programming carries it into the new image) and programs
 // only a scanner of the device firmware article. Reports the result code and ends the
 // operation itself (MainModel::EndOperation); it counts as succeeded for code 0.
-void RunDeviceFirmware(OperationContext& context, const UpdateFile& package);
+void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package);
 
 }  // namespace quorfw

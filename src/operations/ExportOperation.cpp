@@ -6,6 +6,7 @@
 
 #include "base/UiStringIds.h"
 #include "model/MainModel.h"
+#include "operations/BackupOperation.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
 #include "userdata/DataBlockCommands.h"
@@ -50,7 +51,7 @@ void RunExport(OperationContext& context)
 
 MainModel::StartResult StartExport(MainModel& model, UpdateHost& host, const std::string& path)
 {
-    return StartOnUserDataFile(model, host, path, true, RunExport);
+    return StartOnUserDataFile(model, host, path, true, BackupWorker);
 }
 
 }  // namespace quorfw

@@ -13,7 +13,7 @@ class UpdateHost;
 // display and starts the export from the tool's own address (operation mode set).
 [[nodiscard]] MainModel::StartResult StartExport(MainModel& model, UpdateHost& host, const std::string& path);
 
-// The export operation, run on the worker thread the model starts: connects to the unit,
+// The export, run by BackupWorker when the operation mode is set: connects to the unit,
 // reads its access log and writes it as a CSV file (model.userDataPath). Ends the operation
 // itself.
 void RunExport(OperationContext& context);

@@ -315,14 +315,14 @@ void RestoreRun::End(bool succeeded, bool showOutcome)
 
 }  // namespace
 
-void RunRestore(OperationContext& context)
+void RestoreWorker(OperationContext& context)
 {
     RestoreRun(context).Run();
 }
 
 MainModel::StartResult StartRestore(MainModel& model, UpdateHost& host, const std::string& path)
 {
-    return StartOnUserDataFile(model, host, path, false, RunRestore);
+    return StartOnUserDataFile(model, host, path, false, RestoreWorker);
 }
 
 }  // namespace quorfw

@@ -19,6 +19,6 @@ class UpdateHost;
 // users into the unit, restarts and couples the modules again, sends every template to
 // the modules that take it, and reports the four restore counters. Ends the operation
 // itself.
-void RunRestore(OperationContext& context);
+void RestoreWorker(OperationContext& context);
 
 }  // namespace quorfw

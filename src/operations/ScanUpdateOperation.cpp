@@ -335,7 +335,7 @@ void ScanRun::End(bool succeeded)
 
 }  // namespace
 
-void RunScanUpdate(OperationContext& context)
+void ScanUpdateWorker(OperationContext& context)
 {
     ScanRun(context).Run();
 }
@@ -355,7 +355,7 @@ MainModel::StartResult StartScan(MainModel& model, UpdateHost& host)
     if (!ConverterSelected(model)) {
         return MainModel::StartResult::NoConverter;
     }
-    return model.StartOperation(false, kToolAddress, OperationWorker(host, RunScanUpdate),
+    return model.StartOperation(false, kToolAddress, OperationWorker(host, ScanUpdateWorker),
                                 [&] { ShowAvailability(model, host, false); });
 }
 
@@ -370,7 +370,7 @@ MainModel::StartResult StartUpdate(MainModel& model, UpdateHost& host)
     if (!ConverterSelected(model)) {
         return MainModel::StartResult::NoConverter;
     }
-    return model.StartOperation(true, kToolAddress, OperationWorker(host, RunScanUpdate));
+    return model.StartOperation(true, kToolAddress, OperationWorker(host, ScanUpdateWorker));
 }
 
 }  // namespace quorfw

@@ -20,6 +20,6 @@ class UpdateHost;
 // marks each row the chosen package may update; in update mode (the model's operation
 // mode) it then programs the marked rows of the same installation (ProgramUpdate). Ends
 // the operation itself (MainModel::EndOperation); the session is gone when it returns.
-void RunScanUpdate(OperationContext& context);
+void ScanUpdateWorker(OperationContext& context);
 
 }  // namespace quorfw

@@ -28,7 +28,7 @@ std::uint32_t OutcomeText(int code)
 
 }  // namespace
 
-void RunWiegand(OperationContext& context)
+void WiegandWorker(OperationContext& context)
 {
     BusSession& session = context.session;
     int code = kWiegandNotConnected;
@@ -43,7 +43,7 @@ void RunWiegand(OperationContext& context)
 MainModel::StartResult StartWiegand(MainModel& model, UpdateHost& host, const WiegandSettings& settings)
 {
     StoreWiegandSettings(settings, model.displayed);
-    return model.StartOperation(true, kToolAddressForUnit, OperationWorker(host, RunWiegand));
+    return model.StartOperation(true, kToolAddressForUnit, OperationWorker(host, WiegandWorker));
 }
 
 }  // namespace quorfw

@@ -26,6 +26,6 @@ inline constexpr int kWiegandNotConnected = 2;
 // into the session, announces the link key and sends the unit configuration. Reports how
 // it ended and ends the operation itself (MainModel::EndOperation); the operation counts
 // as succeeded when the unit confirmed the write.
-void RunWiegand(OperationContext& context);
+void WiegandWorker(OperationContext& context);
 
 }  // namespace quorfw
