@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "bus/BusMessage.h"
 #include "bus/LinkState.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bus/BusSession.h"
 #include "base/LittleEndian.h"
 #include "programming/SettingsMerge.h"
 

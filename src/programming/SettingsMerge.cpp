@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "bus/BusSession.h"
 #include "base/Clock.h"
 #include "base/LittleEndian.h"
 #include "packages/PackageContainer.h"
