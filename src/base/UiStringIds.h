@@ -132,6 +132,10 @@ inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
+// The site book cannot be written, was set aside damaged, or is of a newer program.
+inline constexpr std::uint32_t kTextSiteBookNotWritten = 40500;
+inline constexpr std::uint32_t kTextSiteBookSetAside = 40501;
+inline constexpr std::uint32_t kTextSiteBookNewer = 40502;
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.
