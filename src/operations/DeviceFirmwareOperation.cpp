@@ -102,8 +102,12 @@ int DeviceFirmwareRun::Program()
 
 void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package)
 {
+    context.siteBookRecord.kind = OperationKind::DeviceFirmware;
+    context.RecordPackage(package);
     DeviceFirmwareRun run(context, package);
     const int code = run.Run();
+    const ModuleInfo& scanner = context.model.displayed.modules[kDeviceFirmwareSlot];
+    context.siteBookRecord.deviceFirmware = DeviceFirmwareChange{scanner.serial, scanner.version, run.Version()};
     switch (code) {
     case kProgramOk:
         context.ReportOutcome(kTextDeviceFirmwareProgrammed,

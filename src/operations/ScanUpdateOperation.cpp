@@ -165,6 +165,7 @@ void ScanRun::Run()
         End(false);
         return;
     }
+    ctx_.RecordPackage(working_);
     End(ProgramUpdate(ctx_, working_));
 }
 
@@ -328,6 +329,7 @@ void ScanRun::End(bool succeeded)
     host.SetProgress(0);
     model.lastOperationSucceeded = succeeded;
     model.selectorsEnabled = true;
+    ctx_.RecordInSiteBook(succeeded);
     model.EndOperation();  // closes the converter; the session is gone from here on
     host.EnableSelectors(true);
     host.OperationEnded(succeeded);
@@ -337,6 +339,7 @@ void ScanRun::End(bool succeeded)
 
 void ScanUpdateWorker(OperationContext& context)
 {
+    context.siteBookRecord.kind = context.model.operationMode ? OperationKind::Update : OperationKind::Scan;
     ScanRun(context).Run();
 }
 

@@ -174,6 +174,7 @@ bool ProgrammingRun::ProgramUnit()
     }
     if (ok) {
         SetUpdateState(ctx_.model, host, kUnitRow, UpdateState::Done, session.transferDuration);
+        ctx_.RecordTransfer(kUnitRow, session.transferDuration);
         ctx_.Log(kTextUnitUpdated, version);
         done_ = kUnitSteps;
         // Awaited like a module, so that its version is read back after its restart.
@@ -233,6 +234,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const bool ok = code == kProgramOk;
     if (ok) {
         SetUpdateState(ctx_.model, host, row, UpdateState::Done, session.transferDuration);
+        ctx_.RecordTransfer(row, session.transferDuration);
         ctx_.Log(kTextModuleUpdated, version);
         done_ += kModuleSteps;
         programmed_.push_back({row, version});
@@ -371,6 +373,7 @@ void ProgrammingRun::CheckRestarts()
             ctx_.Report(station.serial, programmed.version);
         }
         ctx_.model.Cells(programmed.row).restartCheck = check;
+        ctx_.RecordStationUpdate(programmed.row, check);
         ctx_.host.SetRestartCheck(programmed.row, check);
     }
 }

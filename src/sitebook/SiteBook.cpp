@@ -688,9 +688,12 @@ private:
     // The last state found, with the versions verified updates have put in since.
     void Current(std::int64_t installation, InstallationSummary& summary)
     {
+        // Backups, exports and restores read the unit only: their states say nothing of the
+        // modules.
         Statement last(db_,
                        "SELECT state_id, start_ms FROM operation WHERE installation_id = ?1 AND state_id IS NOT "
-                       "NULL ORDER BY start_ms DESC, id DESC LIMIT 1");
+                       "NULL AND kind NOT IN ('backup', 'export', 'restore') ORDER BY start_ms DESC, id DESC "
+                       "LIMIT 1");
         last.Bind(1, installation);
         if (!last.Step()) {
             Note(last);

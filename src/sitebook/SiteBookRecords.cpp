@@ -23,7 +23,7 @@ constexpr std::array<std::pair<OperationKind, const char*>, 8> kKindNames = {{
 const StationState* InstallationState::Unit() const
 {
     for (const StationState& station : stations) {
-        if (station.slot == kUnitSlot) {
+        if (station.slot == kUnitStationSlot) {
             return &station;
         }
     }

@@ -20,10 +20,10 @@ enum class OperationOutcome { Verified, Failed, Stopped };
 enum class StationOutcome { Verified, NotConfirmed, OtherVersion };
 
 // The slot of the unit in a state; modules are 0-7.
-inline constexpr int kUnitSlot = -1;
+inline constexpr int kUnitStationSlot = -1;
 
 struct StationState {
-    int slot = kUnitSlot;
+    int slot = kUnitStationSlot;
     std::uint32_t address = 0;
     std::uint32_t type = 0;
     std::string serial;
@@ -54,7 +54,7 @@ struct PackageRecord {
 };
 
 struct StationUpdate {
-    int slot = kUnitSlot;
+    int slot = kUnitStationSlot;
     std::string serial;
     std::uint32_t type = 0;
     std::uint32_t versionBefore = 0;

@@ -18,7 +18,7 @@ namespace quorfw::test {
 inline InstallationState SampleInstallation(const std::string& unitSerial, std::uint32_t version = 3000419)
 {
     InstallationState state;
-    state.stations.push_back({kUnitSlot, 0x10000001, 3, unitSerial, 2010005, "", {1, 2, 3, 4}, 500});
+    state.stations.push_back({kUnitStationSlot, 0x10000001, 3, unitSerial, 2010005, "", {1, 2, 3, 4}, 500});
     state.stations.push_back({0, 0x30000010, 5, "900001" + unitSerial.substr(0, 4), version, "Door 1", {}, 0});
     state.stations.push_back({1, 0x30000011, 7, "700002" + unitSerial.substr(0, 4), version, "", {9, 0, 0, 1}, 12});
     return state;
