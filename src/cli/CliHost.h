@@ -46,6 +46,9 @@ public:
     };
     [[nodiscard]] Outcome LastOutcome();
 
+    // Said on stderr, in either output form: it is about the program, not the operation.
+    void SiteBookNotice(const std::string& text) override;
+
     void ResetDisplay() override {}
     void ShowRow(int, const RowIdentity&, bool) override {}
     void SetAvailableVersion(int, const std::string&) override {}

@@ -9,6 +9,7 @@
 #include "base/SettingsStore.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
+#include "cli/CliSiteBook.h"
 
 namespace quorfw {
 
@@ -122,6 +123,9 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     model.packageFolder = *folder;
     model.packages = LoadCliPackages(*folder, context.err);
     model.userName = context.settings.ReadString(kSettingUsername, kDefaultUsername);
+    if (auto book = OpenCliSiteBook(context)) {
+        model.siteBook = std::move(book);
+    }
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
     return operation;

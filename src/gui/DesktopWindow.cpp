@@ -10,6 +10,8 @@
 #include "base/StartupFiles.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
+#include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookLocation.h"
 
 namespace quorfw {
 
@@ -54,8 +56,12 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     qInstallMessageHandler(previous);
 
     MessageBoxPrompts prompts;
-    CModuleUpdate2Dlg dlg(WindowContext{setup.settings, setup.env, setup.clock, setup.transport, prompts,
-                                        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()});
+    WindowContext context{setup.settings, setup.env,          setup.clock,        setup.transport,
+                          prompts,        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()};
+    if (const std::filesystem::path book = SiteBookFile(setup.env); !book.empty()) {
+        context.siteBook = std::make_shared<SiteBook>(book, setup.clock);
+    }
+    CModuleUpdate2Dlg dlg(std::move(context));
     dlg.exec();
     return 0;
 }

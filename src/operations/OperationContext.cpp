@@ -102,9 +102,53 @@ UserDataFileRecord UserDataFileOf(const MainModel& model)
 
 }  // namespace
 
+class OperationContext::MessageWitness final : public UpdateHost {
+public:
+    explicit MessageWitness(UpdateHost& next) : next_(next) {}
+
+    void ResetDisplay() override { next_.ResetDisplay(); }
+    void ShowRow(int row, const RowIdentity& identity, bool visible) override { next_.ShowRow(row, identity, visible); }
+    void SetAvailableVersion(int row, const std::string& text) override { next_.SetAvailableVersion(row, text); }
+    void SetUpdateStateText(int row, const std::string& text) override { next_.SetUpdateStateText(row, text); }
+    void ShowAvailabilityCells(int row, bool visible) override { next_.ShowAvailabilityCells(row, visible); }
+    void SetRestartCheck(int row, RestartCheck check) override { next_.SetRestartCheck(row, check); }
+    void SetPackageSelector(const std::vector<SelectorEntry>& entries) override { next_.SetPackageSelector(entries); }
+    void SelectPackage(int index) override { next_.SelectPackage(index); }
+    void SetPackageDescription(const std::string& text) override { next_.SetPackageDescription(text); }
+    void EnableInfoButton(bool enabled) override { next_.EnableInfoButton(enabled); }
+    void EnableSelectors(bool enabled) override { next_.EnableSelectors(enabled); }
+    void ShowSteps(int done, int total) override { next_.ShowSteps(done, total); }
+    void StartProgressTimer() override { next_.StartProgressTimer(); }
+    void StopProgressTimer() override { next_.StopProgressTimer(); }
+    void SetProgress(std::uint32_t percent) override { next_.SetProgress(percent); }
+    void SetStatusText(const std::string& text) override { next_.SetStatusText(text); }
+    void ShowMessage(std::uint32_t stringId, const std::string& text) override
+    {
+        Witness(stringId, text);
+        next_.ShowMessage(stringId, text);
+    }
+    bool Confirm(std::uint32_t stringId, const std::string& text) override { return next_.Confirm(stringId, text); }
+    void Logged(std::uint32_t stringId, const std::string& text) override { next_.Logged(stringId, text); }
+    void ReportOutcome(std::uint32_t stringId, const std::string& text, int code) override
+    {
+        Witness(stringId, text);
+        next_.ReportOutcome(stringId, text, code);
+    }
+    void SiteBookNotice(const std::string& text) override { next_.SiteBookNotice(text); }
+    void OperationEnded(bool succeeded) override { next_.OperationEnded(succeeded); }
+
+    std::optional<std::pair<std::uint32_t, std::string>> lastMessage;
+
+private:
+    void Witness(std::uint32_t stringId, const std::string& text) { lastMessage.emplace(stringId, text); }
+
+    UpdateHost& next_;
+};
+
 OperationContext::OperationContext(MainModel& model, UpdateHost& host, BusSession& session)
-    : model(model),
-      host(host),
+    : witness_(std::make_unique<MessageWitness>(host)),
+      model(model),
+      host(*witness_),
       session(session),
       log_(model.packageFolder, session.clock()),
       report_(model.packageFolder, model.userName)
@@ -131,19 +175,17 @@ void OperationContext::Report(const std::string& serialNumber, const std::string
     (void)report_.AppendReportLine(serialNumber, versionText);
 }
 
+OperationContext::~OperationContext() = default;
+
 void OperationContext::Message(std::uint32_t id)
 {
-    lastMessageId_ = id;
-    lastMessage_ = LoadUiString(id);
-    host.ShowMessage(id, lastMessage_);
+    host.ShowMessage(id, LoadUiString(id));
 }
 
 void OperationContext::ReportOutcome(std::uint32_t id, const std::string& text, int code)
 {
     // Log texts end with a line break; these texts are also shown, so they carry none.
     LogText(id, text.ends_with('\n') ? text : text + '\n');
-    lastMessageId_ = id;
-    lastMessage_ = text;
     host.ReportOutcome(id, text, code);
 }
 
@@ -223,13 +265,9 @@ void OperationContext::RecordInSiteBook(bool succeeded)
     r.messageText.clear();
     if (r.outcome == OperationOutcome::Failed) {
         // What the user was told, else the last entry of the update log.
-        const std::uint32_t userDataMessage = model.userDataOutcome.message;
-        if (lastMessageId_ != 0 || !lastMessage_.empty()) {
-            r.messageId = lastMessageId_;
-            r.messageText = lastMessage_;
-        } else if (userDataMessage != 0) {
-            r.messageId = userDataMessage;
-            r.messageText = LoadUiString(userDataMessage);
+        if (witness_->lastMessage) {
+            r.messageId = witness_->lastMessage->first;
+            r.messageText = witness_->lastMessage->second;
         } else {
             r.messageId = lastLogId_;
             r.messageText = lastLog_;

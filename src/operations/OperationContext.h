@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,16 @@ class UpdateFile;
 // What one run of a bus operation works with: the model, the host it reports to, its
 // session, and the log and report files of the package folder.
 class OperationContext {
+    // Passes every call on to the operation's host and keeps the last message the user was
+    // given, for the site book. First, so that `host` can be bound to it.
+    class MessageWitness;
+    std::unique_ptr<MessageWitness> witness_;
+
 public:
     OperationContext(MainModel& model, UpdateHost& host, BusSession& session);
+    ~OperationContext();
+    OperationContext(const OperationContext&) = delete;
+    OperationContext& operator=(const OperationContext&) = delete;
 
     MainModel& model;
     UpdateHost& host;
@@ -69,9 +78,7 @@ public:
 private:
     UpdateLog log_;
     UpdateReport report_;
-    // The last message or log entry, for the record of a run that failed.
-    std::uint32_t lastMessageId_ = 0;
-    std::string lastMessage_;
+    // The last log entry, for the record of a run that failed without a message.
     std::uint32_t lastLogId_ = 0;
     std::string lastLog_;
     std::vector<std::pair<int, std::uint32_t>> transfers_;

@@ -23,6 +23,8 @@ public:
     virtual void ReportSent(bool /*acknowledged*/) {}
     // A downloaded program update was installed (true) or its installation failed.
     virtual void ProgramInstalled(bool /*installed*/) {}
+    // The site book could not be written: said once per program run.
+    virtual void SiteBookNotice(const std::string& /*text*/) {}
 };
 
 }  // namespace quorfw

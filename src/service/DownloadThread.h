@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
 #include "service/ServiceEndpoint.h"
+#include "sitebook/SiteBookRecorder.h"
 
 namespace quorfw {
 
@@ -22,6 +25,10 @@ struct DownloadSetup {
     // Where a program update is installed: the running program's folder.
     std::filesystem::path programFolder;
     HttpTimeouts timeouts;
+    // Where the run records what it fetched and sent (nothing when unset), and the
+    // technician it names.
+    std::shared_ptr<SiteBookRecorder> siteBook{};
+    std::string technician{};
 };
 
 // One download run on its own thread: asks for the newest package of every hardware code
@@ -61,6 +68,7 @@ public:
 private:
     void Run();
     void InstallProgramUpdate(const UpdateServiceClient& service);
+    void RecordInSiteBook(std::int64_t startMs, const std::vector<std::string>& fetched, bool programFound);
 
     DownloadSetup setup_;
     DownloadObserver* observer_;
