@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <span>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "base/Clock.h"
@@ -225,6 +227,7 @@ public:
         if (stmt_ != nullptr) {
             sqlite3_reset(stmt_);
             sqlite3_clear_bindings(stmt_);
+            failure_ = {};
         }
     }
 
@@ -600,13 +603,29 @@ public:
 
     std::optional<std::vector<HistoryEntry>> History(const HistoryFilter& filter)
     {
-        Statement select(db_,
-                         "SELECT o.id, i.unit_serial, o.kind, o.start_ms, o.end_ms, o.converter_id, o.technician, "
-                         "o.outcome, o.message_id, o.message_text, o.program_version, o.state_id "
-                         "FROM operation o LEFT JOIN installation i ON i.id = o.installation_id "
-                         "WHERE (?1 IS NULL OR i.unit_serial = ?1) AND (?2 IS NULL OR o.start_ms >= ?2) "
-                         "AND (?3 IS NULL OR o.kind = ?3) ORDER BY o.start_ms DESC, o.id DESC");
-        select.BindOptional(1, filter.unitSerial).BindOptional(2, filter.sinceMs);
+        // Only the conditions asked for, so that the indexes on unit serial and time serve.
+        std::string sql = kOperationColumns;
+        std::string where;
+        const auto condition = [&](const char* text) {
+            where += (where.empty() ? "WHERE " : "AND ") + std::string(text);
+        };
+        if (filter.unitSerial) {
+            condition("i.unit_serial = ?1 ");
+        }
+        if (filter.sinceMs) {
+            condition("o.start_ms >= ?2 ");
+        }
+        if (filter.kind) {
+            condition("o.kind = ?3 ");
+        }
+        sql += where + "ORDER BY o.start_ms DESC, o.id DESC";
+        Statement& select = Prepared(sql);
+        if (filter.unitSerial) {
+            select.Bind(1, *filter.unitSerial);
+        }
+        if (filter.sinceMs) {
+            select.Bind(2, *filter.sinceMs);
+        }
         if (filter.kind) {
             select.Bind(3, std::string(KindName(*filter.kind)));
         }
@@ -623,9 +642,9 @@ public:
 
     std::optional<std::vector<InstallationSummary>> Installations()
     {
-        Statement select(db_,
-                         "SELECT id, unit_serial, converter_id, unit_type, last_seen_ms FROM installation "
-                         "ORDER BY last_seen_ms DESC, id DESC");
+        Statement& select = Prepared(
+            "SELECT id, unit_serial, converter_id, unit_type, last_seen_ms FROM installation "
+            "ORDER BY last_seen_ms DESC, id DESC");
         std::vector<InstallationSummary> list;
         while (select.Step()) {
             InstallationSummary summary;
@@ -661,6 +680,18 @@ private:
         "o.message_id, o.message_text, o.program_version, o.state_id "
         "FROM operation o LEFT JOIN installation i ON i.id = o.installation_id ";
 
+    // Each statement is prepared once per read and reset for its next use.
+    Statement& Prepared(const std::string& sql)
+    {
+        std::unique_ptr<Statement>& statement = statements_[sql];
+        if (!statement) {
+            statement = std::make_unique<Statement>(db_, sql.c_str());
+        } else {
+            statement->Reset();
+        }
+        return *statement;
+    }
+
     void Note(const Statement& statement)
     {
         if (statement.Failed() && !failed_) {
@@ -675,7 +706,7 @@ private:
         const std::string sql = std::string(kOperationColumns) + "WHERE o.installation_id = ?1 AND o.kind = ?2 " +
                                 (verifiedOnly ? "AND o.outcome = 'verified' " : "") +
                                 "ORDER BY o.start_ms DESC, o.id DESC LIMIT 1";
-        Statement select(db_, sql.c_str());
+        Statement& select = Prepared(sql);
         select.Bind(1, installation).Bind(2, std::string(kind));
         std::optional<HistoryEntry> entry;
         if (select.Step()) {
@@ -690,20 +721,20 @@ private:
     {
         // Backups, exports and restores read the unit only: their states say nothing of the
         // modules.
-        Statement last(db_,
-                       "SELECT state_id, start_ms FROM operation WHERE installation_id = ?1 AND state_id IS NOT "
-                       "NULL AND kind NOT IN ('backup', 'export', 'restore') ORDER BY start_ms DESC, id DESC "
-                       "LIMIT 1");
+        Statement& last = Prepared(
+            "SELECT state_id, start_ms FROM operation WHERE installation_id = ?1 AND state_id IS NOT "
+            "NULL AND kind NOT IN ('backup', 'export', 'restore') ORDER BY start_ms DESC, id DESC "
+            "LIMIT 1");
         last.Bind(1, installation);
         if (!last.Step()) {
             Note(last);
             return;
         }
         summary.current = Stations(last.Int(0));
-        Statement updates(db_,
-                          "SELECT u.slot, u.serial, u.version_after FROM station_update u JOIN operation o ON "
-                          "o.id = u.operation_id WHERE o.installation_id = ?1 AND o.start_ms >= ?2 AND "
-                          "u.outcome = 'verified' ORDER BY o.start_ms, o.id");
+        Statement& updates = Prepared(
+            "SELECT u.slot, u.serial, u.version_after FROM station_update u JOIN operation o ON "
+            "o.id = u.operation_id WHERE o.installation_id = ?1 AND o.start_ms >= ?2 AND "
+            "u.outcome = 'verified' ORDER BY o.start_ms, o.id");
         updates.Bind(1, installation).Bind(2, last.Int(1));
         while (updates.Step()) {
             for (StationState& station : summary.current.stations) {
@@ -718,9 +749,9 @@ private:
     InstallationState Stations(std::int64_t state)
     {
         InstallationState found;
-        Statement select(db_,
-                         "SELECT slot, address, type, serial, version, module_name, setting_208, setting_218, "
-                         "setting_270, setting_256, setting_112 FROM station WHERE state_id = ?1 ORDER BY slot");
+        Statement& select = Prepared(
+            "SELECT slot, address, type, serial, version, module_name, setting_208, setting_218, "
+            "setting_270, setting_256, setting_112 FROM station WHERE state_id = ?1 ORDER BY slot");
         select.Bind(1, state);
         while (select.Step()) {
             StationState s;
@@ -765,7 +796,7 @@ private:
     void Details(std::int64_t operation, OperationRecord& r)
     {
         {
-            Statement select(db_, "SELECT file_name, title, sha256 FROM package WHERE operation_id = ?1");
+            Statement& select = Prepared("SELECT file_name, title, sha256 FROM package WHERE operation_id = ?1");
             select.Bind(1, operation);
             if (select.Step()) {
                 r.package = PackageRecord{select.Text(0), select.Text(1), select.Text(2)};
@@ -773,9 +804,9 @@ private:
             Note(select);
         }
         {
-            Statement select(db_,
-                             "SELECT slot, serial, type, version_before, version_after, outcome, transfer_ms "
-                             "FROM station_update WHERE operation_id = ?1 ORDER BY slot");
+            Statement& select = Prepared(
+                "SELECT slot, serial, type, version_before, version_after, outcome, transfer_ms "
+                "FROM station_update WHERE operation_id = ?1 ORDER BY slot");
             select.Bind(1, operation);
             while (select.Step()) {
                 r.updates.push_back({static_cast<int>(select.Int(0)), select.Text(1), select.U32(2), select.U32(3),
@@ -784,10 +815,10 @@ private:
             Note(select);
         }
         {
-            Statement select(db_,
-                             "SELECT path, sha256, size_bytes, format, users, templates, records, restored_users, "
-                             "restored_templates_0_9, restored_templates_10_14, restored_templates_15_19 "
-                             "FROM user_data_file WHERE operation_id = ?1");
+            Statement& select = Prepared(
+                "SELECT path, sha256, size_bytes, format, users, templates, records, restored_users, "
+                "restored_templates_0_9, restored_templates_10_14, restored_templates_15_19 "
+                "FROM user_data_file WHERE operation_id = ?1");
             select.Bind(1, operation);
             if (select.Step()) {
                 UserDataFileRecord f;
@@ -806,9 +837,9 @@ private:
             Note(select);
         }
         {
-            Statement select(db_,
-                             "SELECT moment, oem_code_length, oem_code, facility_code_length, user_id_length, "
-                             "facility_code, scanners, acknowledged FROM wiegand_change WHERE operation_id = ?1");
+            Statement& select = Prepared(
+                "SELECT moment, oem_code_length, oem_code, facility_code_length, user_id_length, "
+                "facility_code, scanners, acknowledged FROM wiegand_change WHERE operation_id = ?1");
             select.Bind(1, operation);
             while (select.Step()) {
                 WiegandChange& w = r.wiegand ? *r.wiegand : r.wiegand.emplace();
@@ -820,9 +851,9 @@ private:
             Note(select);
         }
         {
-            Statement select(db_,
-                             "SELECT scanner_serial, version_before, version_after FROM device_firmware "
-                             "WHERE operation_id = ?1");
+            Statement& select = Prepared(
+                "SELECT scanner_serial, version_before, version_after FROM device_firmware "
+                "WHERE operation_id = ?1");
             select.Bind(1, operation);
             if (select.Step()) {
                 r.deviceFirmware = DeviceFirmwareChange{select.Text(0), select.U32(1), select.Text(2)};
@@ -830,9 +861,9 @@ private:
             Note(select);
         }
         {
-            Statement select(db_,
-                             "SELECT reports_sent, reports_kept, program_update_found, program_update_installed "
-                             "FROM download WHERE operation_id = ?1");
+            Statement& select = Prepared(
+                "SELECT reports_sent, reports_kept, program_update_found, program_update_installed "
+                "FROM download WHERE operation_id = ?1");
             select.Bind(1, operation);
             if (select.Step()) {
                 DownloadRecord d;
@@ -840,9 +871,9 @@ private:
                 d.reportsKept = select.U32(1);
                 d.programUpdateFound = select.Int(2) != 0;
                 d.programUpdateInstalled = select.Int(3) != 0;
-                Statement packages(db_,
-                                   "SELECT file_name, title, sha256 FROM download_package WHERE operation_id = ?1 "
-                                   "ORDER BY position");
+                Statement& packages = Prepared(
+                    "SELECT file_name, title, sha256 FROM download_package WHERE operation_id = ?1 "
+                    "ORDER BY position");
                 packages.Bind(1, operation);
                 while (packages.Step()) {
                     d.packages.push_back({packages.Text(0), packages.Text(1), packages.Text(2)});
@@ -855,6 +886,7 @@ private:
     }
 
     sqlite3* db_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
     bool failed_ = false;
     Failure failure_;
 };
