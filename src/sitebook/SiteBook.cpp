@@ -1072,12 +1072,13 @@ SiteBookWrite SiteBook::Record(const OperationRecord& record)
     return {false, notice};
 }
 
-std::optional<std::vector<HistoryEntry>> SiteBook::History(const HistoryFilter& filter, std::string& error)
+template <typename Result, typename ReadFunction>
+std::optional<Result> SiteBook::ReadBook(std::string& error, ReadFunction read)
 {
     std::lock_guard lock(mutex_);
     std::error_code ec;
     if (db_ == nullptr && !std::filesystem::exists(file_, ec)) {
-        return std::vector<HistoryEntry>{};
+        return Result{};
     }
     switch (EnsureOpen(false, error)) {
     case Open::Newer:
@@ -1089,35 +1090,21 @@ std::optional<std::vector<HistoryEntry>> SiteBook::History(const HistoryFilter& 
         break;
     }
     BookReader reader(db_);
-    auto entries = reader.History(filter);
-    if (!entries) {
+    std::optional<Result> result = read(reader);
+    if (!result) {
         error = reader.failure().text;
     }
-    return entries;
+    return result;
+}
+
+std::optional<std::vector<HistoryEntry>> SiteBook::History(const HistoryFilter& filter, std::string& error)
+{
+    return ReadBook<std::vector<HistoryEntry>>(error, [&](BookReader& reader) { return reader.History(filter); });
 }
 
 std::optional<std::vector<InstallationSummary>> SiteBook::Installations(std::string& error)
 {
-    std::lock_guard lock(mutex_);
-    std::error_code ec;
-    if (db_ == nullptr && !std::filesystem::exists(file_, ec)) {
-        return std::vector<InstallationSummary>{};
-    }
-    switch (EnsureOpen(false, error)) {
-    case Open::Newer:
-        error = FormatUiString(kTextSiteBookNewer, file_.string(), newerVersion_);
-        return std::nullopt;
-    case Open::Failed:
-        return std::nullopt;
-    case Open::Opened:
-        break;
-    }
-    BookReader reader(db_);
-    auto list = reader.Installations();
-    if (!list) {
-        error = reader.failure().text;
-    }
-    return list;
+    return ReadBook<std::vector<InstallationSummary>>(error, [](BookReader& reader) { return reader.Installations(); });
 }
 
 }  // namespace quorfw

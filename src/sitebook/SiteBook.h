@@ -54,6 +54,9 @@ private:
     void Close();
     void KeepDamagedFileAside();
     [[nodiscard]] std::string NoticeOnce(std::string text);
+    // Opens the book for a read (an absent book reads as empty) and runs `read` on it.
+    template <typename Result, typename ReadFunction>
+    [[nodiscard]] std::optional<Result> ReadBook(std::string& error, ReadFunction read);
 
     std::filesystem::path file_;
     Clock& clock_;
