@@ -98,6 +98,11 @@ inline constexpr std::uint32_t kTextProductLineC = 2156;
 inline constexpr std::uint32_t kTextProductLineE = 2159;
 inline constexpr std::uint32_t kTextProductLineH = 2170;
 inline constexpr std::uint32_t kTextProductLineD = 2999;
+// A new program version left to the system's package manager; one that could not be
+// installed; downloads that failed and were not kept.
+inline constexpr std::uint32_t kTextProgramLeftToPackageManager = 40400;
+inline constexpr std::uint32_t kTextProgramNotInstalled = 40401;
+inline constexpr std::uint32_t kTextDownloadsFailed = 40402;
 inline constexpr std::uint32_t kTextProductLineG = 3000;
 // OK waits: a download left going by Cancel has not ended yet.
 inline constexpr std::uint32_t kTextDownloadStillRunning = 40170;

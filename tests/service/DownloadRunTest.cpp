@@ -152,7 +152,7 @@ TEST_F(DownloadRunTest, AddressesThatWouldLeaveThePackageFolderAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(packages_.Path()));
 }
 
-TEST_F(DownloadRunTest, AFileCutOffMidwayIsRejectedByTheFolderScan)
+TEST_F(DownloadRunTest, AFileCutOffMidwayLeavesNoFileAndIsFetchedByTheNextRun)
 {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -166,15 +166,15 @@ TEST_F(DownloadRunTest, AFileCutOffMidwayIsRejectedByTheFolderScan)
     service_.simulator.Offer("ZQ", "zq.qup");
     service_.simulator.SetFaults({.closeMidFile = true});
 
-    EXPECT_EQ(Run().DownloadResult(), 1);
-    ASSERT_TRUE(std::filesystem::exists(packages_ / "zq.qup"));
-    EXPECT_EQ(std::filesystem::file_size(packages_ / "zq.qup"), bytes.size() / 2);
-    EXPECT_TRUE(LoadPackageFolder(packages_.Path()).empty());
+    DownloadThread& broken = Run();
+    EXPECT_EQ(broken.DownloadResult(), 0);
+    EXPECT_EQ(broken.FailedDownloads(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(packages_.Path()));  // neither the name nor a half file
 
-    // The whole file, as a check that the scan takes the package when it is complete.
-    std::filesystem::remove(packages_ / "zq.qup");
     service_.simulator.SetFaults({});
-    EXPECT_EQ(Run().DownloadResult(), 1);
+    DownloadThread& whole = Run();
+    EXPECT_EQ(whole.DownloadResult(), 1);
+    EXPECT_EQ(whole.FailedDownloads(), 0);
     EXPECT_EQ(LoadPackageFolder(packages_.Path()).size(), 1u);
 }
 
