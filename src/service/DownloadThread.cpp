@@ -67,7 +67,7 @@ void DownloadThread::InstallProgramUpdate(const UpdateServiceClient& service)
         return;
     }
     std::error_code ec;
-    if (IsPackagedProgramFolder(setup_.programFolder)) {
+    if (setup_.packagedProgramFolder(setup_.programFolder)) {
         // Replacing files the package manager owns would fight it: the file is kept for
         // the user, and the package manager installs the new version.
         std::filesystem::rename(service.LastDownloadPath(), service.LastDownloadFinalPath(), ec);

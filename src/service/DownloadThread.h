@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "service/CProgrammUpdate.h"
 #include "service/DownloadObserver.h"
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
@@ -22,6 +24,9 @@ struct DownloadSetup {
     // Where a program update is installed: the running program's folder.
     std::filesystem::path programFolder;
     HttpTimeouts timeouts;
+    // Whether the program folder is the package manager's (tests decide it where the user
+    // may write every folder).
+    std::function<bool(const std::filesystem::path&)> packagedProgramFolder = IsPackagedProgramFolder;
     // Tests: the run ends as a kill would, before the program update is installed (0) or
     // after this many of its files were replaced; -1: no such end.
     int killAtInstallFile = -1;
