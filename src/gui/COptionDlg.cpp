@@ -199,10 +199,9 @@ void COptionDlg::EndRun()
 {
     showsRun_ = false;
     unsetCursor();
-    const DownloadRunFacts facts{
-        run_->DownloadResult(), run_->ProgramUpdated(),
-        run_->ProgramOutcome() == ProgramUpdateOutcome::LeftToPackageManager,
-        run_->ProgramOutcome() == ProgramUpdateOutcome::NotInstalled, run_->FailedDownloads()};
+    const DownloadRunFacts facts{run_->DownloadResult(), run_->ProgramUpdated(),
+                                 run_->ProgramOutcome() == ProgramUpdateOutcome::LeftToPackageManager,
+                                 run_->ProgramOutcome() == ProgramUpdateOutcome::NotInstalled, run_->FailedDownloads()};
     for (const std::uint32_t id : DownloadOutcomeMessages(facts)) {
         prompts_.Message(this, id, LoadUiString(id));
     }

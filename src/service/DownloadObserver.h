@@ -9,10 +9,10 @@ namespace quorfw {
 
 // What became of a program update the service offered in a run.
 enum class ProgramUpdateOutcome {
-    None,                 // none offered, or not downloaded completely
-    Installed,            // takes effect at the next start
-    LeftToPackageManager, // the program folder is the system's: the file is kept, not installed
-    NotInstalled,         // damaged or not writable: nothing replaced; fetched again next run
+    None,                  // none offered, or not downloaded completely
+    Installed,             // takes effect at the next start
+    LeftToPackageManager,  // the program folder is the system's: the file is kept, not installed
+    NotInstalled,          // damaged or not writable: nothing replaced; fetched again next run
 };
 
 // What a download run tells its front end while it runs, on the run's own thread. The

@@ -73,8 +73,8 @@ bool RewriteSendingFile(const std::filesystem::path& reporting, const std::vecto
         std::error_code ec;
         return std::filesystem::remove(reporting, ec) || !ec;
     }
-    return static_cast<bool>(WriteFileAtomically(
-        reporting, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    return static_cast<bool>(
+        WriteFileAtomically(reporting, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
 }  // namespace

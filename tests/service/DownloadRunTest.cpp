@@ -292,7 +292,8 @@ TEST_F(DownloadRunTest, AProgramInAPackagedFolderIsLeftToThePackageManager)
     program_.Write("quorfwupdate", "program 1");
     service_.files.Write("prog-2.upd", EncodeProgramUpdate({{"quorfwupdate", "program 2"}}));
     service_.simulator.Offer("quorFWupdate", "prog-2.upd");
-    std::filesystem::permissions(program_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(program_.Path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (::access(program_.Path().c_str(), W_OK) == 0) {
         // This user may write any folder: the decision is made for the run instead.
         setup_.packagedProgramFolder = [](const std::filesystem::path&) { return true; };

@@ -230,8 +230,8 @@ TEST(GenericHTTPClient, TimeAndSizeLimitsEndTheRequest)
         std::filesystem::remove(target / "pkg.qup");
         EXPECT_EQ(client.Download(service.Url("/files/pkg.qup"), target / "pkg.qup"), c.expected) << c.what;
         if (c.expected == DownloadStatus::TooLarge) {
-            const auto kept = std::filesystem::exists(target / "pkg.qup") ? std::filesystem::file_size(target / "pkg.qup")
-                                                                           : 0;
+            const auto kept =
+                std::filesystem::exists(target / "pkg.qup") ? std::filesystem::file_size(target / "pkg.qup") : 0;
             EXPECT_LE(kept, c.limits.maxFileBytes) << c.what;
         }
     }
