@@ -38,13 +38,14 @@ const char* StatusName(DownloadStatus status)
 }
 
 // Why a file is not in the package folder, for the line on stderr.
-const char* FailureText(DownloadStatus status)
+std::string FailureText(DownloadStatus status)
 {
     switch (status) {
     case DownloadStatus::Broken:
         return "the transfer broke off; nothing was kept, the next run fetches it again";
     case DownloadStatus::TooLarge:
-        return "larger than a package may be (64 MiB); refused, nothing was kept";
+        return "larger than a package may be (" + std::to_string(kMaxPackageFileBytes / (1024 * 1024)) +
+               " MiB); refused, nothing was kept";
     case DownloadStatus::TimedOut:
         return "the transfer took too long; nothing was kept, the next run fetches it again";
     case DownloadStatus::NotFetched:

@@ -19,6 +19,7 @@
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/OptionChecks.h"
+#include "service/UpdateServiceClient.h"
 #include "serviceformats/ProgramUpdateFile.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
@@ -305,7 +306,9 @@ private slots:
         COptionDlg& dlg = OpenOptions(window);
         QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 50, kRunTimeoutMs);
-        QVERIFY(std::filesystem::exists(bench.folder() / "zq.qup"));
+        // Under its temporary name: only a complete file takes the package's name.
+        QVERIFY(std::filesystem::exists(PartialDownloadPath(bench.folder(), "zq.qup")));
+        QVERIFY(!std::filesystem::exists(bench.folder() / "zq.qup"));
         QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
 
         QElapsedTimer closing;
@@ -315,6 +318,7 @@ private slots:
         QVERIFY(!dlg.RunGoing());
         QVERIFY(closing.elapsed() < std::chrono::milliseconds(COptionDlg::kStopWait).count());
         // The cut-off package is gone, so the next run fetches it again.
+        QVERIFY(!std::filesystem::exists(PartialDownloadPath(bench.folder(), "zq.qup")));
         QVERIFY(!std::filesystem::exists(bench.folder() / "zq.qup"));
         QVERIFY(bench.prompts.messages.empty());
     }
