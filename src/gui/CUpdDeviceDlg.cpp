@@ -55,7 +55,7 @@ CUpdDeviceDlg::CUpdDeviceDlg(WindowPrompts& prompts, QWidget* parent) : QDialog(
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     // Nothing selected, nothing to program.
-    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_ = buttons->findChild<QPushButton*>(ControlName(controlid::buttons::kOk));
     connect(list_, &QTreeWidget::itemSelectionChanged, this,
             [this] { ok_->setEnabled(!list_->selectedItems().isEmpty()); });
 
