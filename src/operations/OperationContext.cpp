@@ -102,6 +102,7 @@ UserDataFileRecord UserDataFileOf(const MainModel& model)
 
 }  // namespace
 
+// Every member of UpdateHost is passed on; one added there must be added here too.
 class OperationContext::MessageWitness final : public UpdateHost {
 public:
     explicit MessageWitness(UpdateHost& next) : next_(next) {}
@@ -168,6 +169,21 @@ void OperationContext::LogText(std::uint32_t id, const std::string& text)
     lastLogId_ = id;
     lastLog_ = text;
     host.Logged(id, text);
+}
+
+void OperationContext::Step(std::uint32_t id)
+{
+    const std::string text = LoadUiString(id);
+    LogText(id, text);
+    ShowStatus(text);
+}
+
+void OperationContext::ShowStatus(std::string text)
+{
+    while (text.ends_with('\n')) {
+        text.pop_back();
+    }
+    host.SetStatusText(text);
 }
 
 void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "service/CProgrammUpdate.h"
+#include "service/DownloadObserver.h"
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
 #include "service/ServiceEndpoint.h"
@@ -15,7 +18,6 @@
 
 namespace quorfw {
 
-class DownloadObserver;
 class UpdateServiceClient;
 
 // What a download run works with.
@@ -25,6 +27,12 @@ struct DownloadSetup {
     // Where a program update is installed: the running program's folder.
     std::filesystem::path programFolder;
     HttpTimeouts timeouts;
+    // Whether the program folder is the package manager's (tests decide it where the user
+    // may write every folder).
+    std::function<bool(const std::filesystem::path&)> packagedProgramFolder = IsPackagedProgramFolder;
+    // Tests: the run ends as a kill would, before the program update is installed (0) or
+    // after this many of its files were replaced; -1: no such end.
+    int killAtInstallFile = -1;
     // Where the run records what it fetched and sent (nothing when unset), and the
     // technician it names.
     std::shared_ptr<SiteBookRecorder> siteBook{};
@@ -62,6 +70,9 @@ public:
     // -1: the service could not be reached; 1: a new package was downloaded; 0: nothing new.
     int DownloadResult() const { return downloadResult_.load(); }
     bool ProgramUpdated() const { return programUpdated_.load(); }
+    // The program update step and the failed downloads of the last run (read once it has ended).
+    ProgramUpdateOutcome ProgramOutcome() const { return programOutcome_; }
+    int FailedDownloads() const { return failedDownloads_; }
     // The report step of the last run (read once the run has ended).
     ReportQueueResult Reports() const { return reports_; }
 
@@ -79,6 +90,8 @@ private:
     std::atomic<bool> programUpdated_{false};
     std::atomic<bool> stopped_{false};
     ReportQueueResult reports_;
+    ProgramUpdateOutcome programOutcome_ = ProgramUpdateOutcome::None;
+    int failedDownloads_ = 0;
 };
 
 }  // namespace quorfw

@@ -297,7 +297,7 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
     ASSERT_EQ(Run({"installations", "--json"}), kExitOk) << Err();
     EXPECT_TRUE(ParseJson(Out())["installations"].empty());  // no book yet: nothing, and no error
 
-    settings.WriteString(kSettingUsername, "Ann");
+    ASSERT_TRUE(settings.WriteString(kSettingUsername, "Ann"));
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
     ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
     clock.AdvanceMs(3'600'000);
@@ -520,6 +520,20 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
     std::ifstream file(std::filesystem::path(Folder()) / "zq-3.qup");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "package");
     EXPECT_EQ(settings.ReadString("LastUpdate", ""), FormatLocalDateTime(clock.WallTime()));
+}
+
+TEST_F(CliVerbsTest, ADownloadCutOffSaysWhatFailedKeepsNothingAndFails)
+{
+    LocalService service;
+    service.files.Write("zq-3.qup", std::string(4000, 'p'));
+    service.simulator.Offer("ZQ", "zq-3.qup");
+    service.simulator.SetFaults({.closeMidFile = true});
+    EXPECT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder()}),
+              kExitFailed);
+    EXPECT_NE(Out().find(LoadUiString(kTextDownloadsFailed)), std::string::npos) << Out();
+    EXPECT_EQ(Out().find(LoadUiString(kTextNoNewPackages)), std::string::npos) << Out();
+    EXPECT_NE(Err().find("zq-3.qup: the transfer broke off"), std::string::npos) << Err();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder()) / "zq-3.qup"));
 }
 
 TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
