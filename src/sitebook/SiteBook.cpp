@@ -710,7 +710,7 @@ private:
         select.Bind(1, installation).Bind(2, std::string(kind));
         std::optional<HistoryEntry> entry;
         if (select.Step()) {
-            entry = Entry(select);
+            entry = Entry(select, false);  // the summary has the current state already
         }
         Note(select);
         return entry;
@@ -771,7 +771,7 @@ private:
         return found;
     }
 
-    HistoryEntry Entry(const Statement& row)
+    HistoryEntry Entry(const Statement& row, bool withState = true)
     {
         HistoryEntry entry;
         entry.id = row.Int(0);
@@ -786,7 +786,7 @@ private:
         r.messageId = row.U32(8);
         r.messageText = row.Text(9);
         r.programVersion = row.Text(10);
-        if (!row.IsNull(11)) {
+        if (withState && !row.IsNull(11)) {
             r.found = Stations(row.Int(11));
         }
         Details(entry.id, r);
