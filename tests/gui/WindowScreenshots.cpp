@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "base/UiLanguage.h"
 #include "base/UiStringIds.h"
 #include "model/MainCommands.h"
 #include "gui/AboutSplash.h"
@@ -27,6 +28,7 @@
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "gui/QtOwnTexts.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 
@@ -76,7 +78,9 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    (void)UseBuiltTexts(argc == 3 ? argv[2] : "en_US.UTF-8");
+    const char* locale = argc == 3 ? argv[2] : "en_US.UTF-8";
+    (void)UseBuiltTexts(locale);
+    (void)InstallQtOwnTexts(application, SelectUiLanguage(locale).code);
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");
