@@ -1,6 +1,8 @@
 #include "gui/InstallationGrid.h"
 
+#include <QAction>
 #include <QGridLayout>
+#include <QPolygonF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,6 +67,49 @@ QPixmap RowPicture(bool unit)
         }
     }
     return picture;
+}
+
+// The restart check's icon: a green disc with a tick (verified), an amber diamond with a
+// question mark (not confirmed), a red triangle with an exclamation mark (another version).
+QIcon RestartCheckIcon(RestartCheck check)
+{
+    constexpr int kSize = 16;
+    QPixmap picture(kSize, kSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QRectF box(0, 0, kSize, kSize);
+    switch (check) {
+    case RestartCheck::Verified: {
+        painter.setBrush(QColor(0x2e, 0x7d, 0x32));
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+        QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(tick);
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
+        break;
+    }
+    case RestartCheck::NotBack:
+        painter.setBrush(QColor(0xe0, 0x8a, 0x00));
+        painter.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(15.5, 8), QPointF(8, 15.5), QPointF(0.5, 8)}));
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    case RestartCheck::OtherVersion:
+        painter.setBrush(QColor(0xc6, 0x28, 0x28));
+        painter.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(15.5, 15), QPointF(0.5, 15)}));
+        painter.setPen(Qt::white);
+        painter.drawText(box.adjusted(0, 3, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
+        break;
+    case RestartCheck::None:
+        break;
+    }
+    painter.end();
+    return QIcon(picture);
 }
 
 }  // namespace
@@ -165,6 +210,16 @@ void InstallationGrid::SetUpdateStateText(int row, const std::string& text)
     RowWidgets& widgets = Row(row);
     widgets.state->setText(QString::fromStdString(text));
     widgets.state->setToolTip(QString());
+    RemoveStateIcon(widgets);
+}
+
+void InstallationGrid::RemoveStateIcon(RowWidgets& widgets)
+{
+    if (widgets.stateIcon != nullptr) {
+        widgets.state->removeAction(widgets.stateIcon);
+        delete widgets.stateIcon;
+        widgets.stateIcon = nullptr;
+    }
 }
 
 void InstallationGrid::ShowAvailabilityCells(int row, bool visible)
@@ -194,6 +249,14 @@ void InstallationGrid::SetRestartCheck(int row, RestartCheck check)
         break;
     }
     widgets.state->setToolTip(QString::fromStdString(tip).trimmed());
+    RemoveStateIcon(widgets);
+    if (check != RestartCheck::None) {
+        widgets.stateIcon = widgets.state->addAction(RestartCheckIcon(check), QLineEdit::LeadingPosition);
+        // Named after the outcome, so that a test can tell which icon a row shows.
+        widgets.stateIcon->setObjectName(check == RestartCheck::Verified  ? QStringLiteral("verified")
+                                         : check == RestartCheck::NotBack ? QStringLiteral("not-confirmed")
+                                                                          : QStringLiteral("other-version"));
+    }
 }
 
 }  // namespace quorfw

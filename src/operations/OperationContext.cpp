@@ -34,9 +34,9 @@ void OperationContext::LogText(std::uint32_t id, const std::string& text)
     host.Logged(id, text);
 }
 
-void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
+bool OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    (void)report_.AppendReportLine(serialNumber, versionText);
+    return report_.AppendReportLine(serialNumber, versionText);
 }
 
 void OperationContext::Message(std::uint32_t id)
