@@ -101,7 +101,7 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         model.updateOutcome.nothingToDo = true;
         host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
         WriteResult(arguments, context, *operation, false, {});
-        return kExitNothingToDo;
+        return UpdateExitStatus(false, model.updateOutcome);
     }
     const bool ok = operation->RunToEnd(StartUpdate(model, host));
     std::string note;
@@ -112,12 +112,16 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate update: cannot read the package " << chosen->GetPath() << '\n';
     }
     WriteResult(arguments, context, *operation, ok, note);
-    if (model.updateOutcome.nothingToDo) {
+    return UpdateExitStatus(ok, model.updateOutcome);
+}
+
+int UpdateExitStatus(bool succeeded, const UpdateOutcome& outcome)
+{
+    if (outcome.nothingToDo) {
         return kExitNothingToDo;
     }
-    // 0 only when every programmed station answered with its new version and took its
-    // settings back (the worker succeeds only then).
-    return ok && model.updateOutcome.AllVerified() ? kExitOk : kExitFailed;
+    // Every programmed station answered with its new version and took its settings back.
+    return succeeded && outcome.AllVerified() ? kExitOk : kExitFailed;
 }
 
 }  // namespace quorfw
