@@ -255,7 +255,7 @@ private slots:
                                                               {1, ids::kModuleRows[1]}};
         for (const auto& [row, cells] : programmed) {
             QVERIFY(dlg.model().Cells(row).restartCheck == RestartCheck::Verified);
-            QVERIFY(Cell(dlg, cells.state).startsWith("Ok: "));
+            QCOMPARE(Cell(dlg, cells.state), UiText(kTextStateVerified));
         }
         QVERIFY(!std::filesystem::exists(bench.folder() / "unit.bin"));
     }
