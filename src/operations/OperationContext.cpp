@@ -49,9 +49,9 @@ void OperationContext::ShowStatus(std::string text)
     host.SetStatusText(text);
 }
 
-void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
+bool OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    (void)report_.AppendReportLine(serialNumber, versionText);
+    return report_.AppendReportLine(serialNumber, versionText);
 }
 
 void OperationContext::Message(std::uint32_t id)
