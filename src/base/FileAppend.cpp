@@ -7,7 +7,7 @@
 
 namespace quorfw {
 
-bool AppendToFile(const std::filesystem::path& file, std::string_view bytes)
+bool AppendToFile(const std::filesystem::path& file, std::string_view bytes, bool durable)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -23,6 +23,8 @@ bool AppendToFile(const std::filesystem::path& file, std::string_view bytes)
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    if (complete && durable && ::fsync(fd) != 0)
+        complete = false;
     if (::close(fd) != 0)
         complete = false;
     return complete;

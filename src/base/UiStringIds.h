@@ -81,6 +81,17 @@ inline constexpr std::uint32_t kTextDeviceFirmwareNoScanner = 40025;
 inline constexpr std::uint32_t kTextRestartSettingsLost = 40010;
 // The update's scan found another installation than the one shown; nothing was programmed.
 inline constexpr std::uint32_t kTextInstallationChanged = 40011;
+// How an update run ended when not every programmed station is verified: the number of
+// those stations, then their list (40201/40202 entries joined by ", ").
+inline constexpr std::uint32_t kTextUpdateNotAllVerified = 40200;      // count, list
+inline constexpr std::uint32_t kTextOutcomeEntryNotConfirmed = 40201;  // serial
+inline constexpr std::uint32_t kTextOutcomeEntryOtherVersion = 40202;  // serial, version reported
+// The update-state cell after the restart check.
+inline constexpr std::uint32_t kTextStateVerified = 40203;
+inline constexpr std::uint32_t kTextStateNotConfirmed = 40204;
+inline constexpr std::uint32_t kTextStateOtherVersion = 40205;  // version reported
+// Update with no row offered: nothing is started.
+inline constexpr std::uint32_t kTextNothingToUpdate = 40206;
 inline constexpr std::uint32_t kTextWindowCaption = 40100;  // the main window's caption
 
 // String ids of the options dialog and the end of a download run.

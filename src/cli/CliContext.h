@@ -18,6 +18,8 @@ class SettingsStore;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// The verb had nothing to do (update: no station is offered an update); nothing was started.
+inline constexpr int kExitNothingToDo = 3;
 
 // What a verb runs with; the program fills it from the process, tests with their own.
 struct CliContext {

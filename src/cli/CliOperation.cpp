@@ -145,6 +145,8 @@ bool CliOperation::RunToEnd(MainModel::StartResult started)
     case MainModel::StartResult::Cancelled:
         context_.err << "quorfwupdate: cancelled\n";
         return false;
+    case MainModel::StartResult::NothingToDo:
+        return false;  // the host has said so
     }
     while (!model_->WaitForOperation(kTickPeriod)) {
         host_.Tick(model_->SessionProgress());

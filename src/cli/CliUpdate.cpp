@@ -7,28 +7,29 @@
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 
 namespace quorfw {
 
 namespace {
 
-bool AnyRowMarked(const MainModel& model)
+CliJson SerialList(const std::vector<std::string>& serials)
 {
-    if (model.displayed.unit.present != 0 && model.displayed.UpdateOffered(kUnitRow)) {
-        return true;
+    CliJson list = CliJson::array();
+    for (const std::string& serial : serials) {
+        list.push_back(serial);
     }
-    for (int row = 0; row < kScannedModuleRows; ++row) {
-        if (model.displayed.Row(row).present != 0 && model.displayed.UpdateOffered(row)) {
-            return true;
-        }
-    }
-    return false;
+    return list;
 }
 
+// The run's result: the installation as shown, and how many stations were updated and
+// verified, and which were not.
 void WriteResult(const CliArguments& arguments, CliContext& context, CliOperation& operation, bool ok,
                  const std::string& note)
 {
     const MainModel& model = operation.model();
+    const UpdateOutcome& outcome = model.updateOutcome;
     const std::vector<std::string> logLines = operation.host().TakeLogLines();
     if (arguments.json) {
         CliJson json = CliJson::object();
@@ -38,6 +39,10 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
         if (!note.empty()) {
             json["note"] = note;
         }
+        json["updated"] = outcome.programmed;
+        json["verified"] = outcome.verified.size();
+        json["notConfirmed"] = SerialList(outcome.notConfirmed);
+        json["otherVersion"] = SerialList(outcome.otherVersion);
         WriteInstallationJson(json, model);
         context.out << JsonLine(json) << '\n';
         return;
@@ -47,7 +52,11 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
     if (!note.empty()) {
         context.out << note << '\n';
     }
-    context.out << (ok ? "Update: ok\n" : "Update: failed\n");
+    if (outcome.nothingToDo) {
+        context.out << "Update: nothing to do\n";
+    } else {
+        context.out << (ok ? "Update: ok\n" : "Update: failed\n");
+    }
     if (!logLines.empty()) {
         context.out << "Update log:\n";
         for (const std::string& line : logLines) {
@@ -86,10 +95,13 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         host.SelectPackage(index);
         ShowAvailability(model, host, true);
     }
-    if (!model.CanUpdate() || !AnyRowMarked(model)) {
-        WriteResult(arguments, context, *operation, true,
-                    "The selected package offers no station an update; nothing was programmed.");
-        return kExitOk;
+    if (!model.CanUpdate() || !model.displayed.AnyUpdateOffered()) {
+        // As the window's Update says it; no success is claimed.
+        model.updateOutcome = UpdateOutcome{};
+        model.updateOutcome.nothingToDo = true;
+        host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
+        WriteResult(arguments, context, *operation, false, {});
+        return UpdateExitStatus(false, model.updateOutcome);
     }
     const bool ok = operation->RunToEnd(StartUpdate(model, host));
     std::string note;
@@ -100,7 +112,16 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate update: cannot read the package " << chosen->GetPath() << '\n';
     }
     WriteResult(arguments, context, *operation, ok, note);
-    return ok ? kExitOk : kExitFailed;
+    return UpdateExitStatus(ok, model.updateOutcome);
+}
+
+int UpdateExitStatus(bool succeeded, const UpdateOutcome& outcome)
+{
+    if (outcome.nothingToDo) {
+        return kExitNothingToDo;
+    }
+    // Every programmed station answered with its new version and took its settings back.
+    return succeeded && outcome.AllVerified() ? kExitOk : kExitFailed;
 }
 
 }  // namespace quorfw

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "base/StartupFiles.h"
+#include "base/UiLanguage.h"
 #include "gui/CModuleUpdate2Dlg.h"
+#include "gui/QtOwnTexts.h"
 #include "gui/WindowPrompts.h"
 #include "sitebook/SiteBook.h"
 #include "sitebook/SiteBookLocation.h"
@@ -54,6 +56,7 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     const QtMessageHandler previous = qInstallMessageHandler(PlatformMessages);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
+    (void)InstallQtOwnTexts(application, SelectUiLanguage(LocaleNameFromEnvironment(setup.env)).code);
 
     MessageBoxPrompts prompts;
     WindowContext context{setup.settings, setup.env,          setup.clock,        setup.transport,

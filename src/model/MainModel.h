@@ -15,6 +15,7 @@
 #include "model/DisplayedInstallation.h"
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
+#include "model/UpdateOutcome.h"
 #include "base/WorkerThread.h"
 #include "packages/UpdateFile.h"
 #include "sitebook/SiteBookRecorder.h"
@@ -88,6 +89,8 @@ public:
     bool operationMode = false;
     // How the last operation ended; written by its worker before it ends.
     bool lastOperationSucceeded = false;
+    // How the last update run ended, station by station; written by its worker.
+    UpdateOutcome updateOutcome;
 
     // --- Backup, restore and export. ---
     // The file the operation writes or reads.
@@ -116,7 +119,8 @@ public:
     void SetUpdateProgramming(bool programming) { updateProgramming_.store(programming); }
 
     // --- Operations. ---
-    enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled };
+    // NothingToDo: an update with no row offered; it was not started.
+    enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled, NothingToDo };
     using Worker = std::function<void(MainModel&, BusSession&)>;
 
     // Waits up to 5000 ms for a previous operation, opens the selected converter at the

@@ -8,6 +8,8 @@ MessageKind MessageKindOf(std::uint32_t stringId)
 {
     switch (stringId) {
     case kMessageOwnText:
+    // Stations left unverified need the user's attention as a failure does.
+    case kTextUpdateNotAllVerified:
         return MessageKind::Error;
     case kTextBackupFailed:
     case kTextRestoreFailed:

@@ -186,9 +186,9 @@ void OperationContext::ShowStatus(std::string text)
     host.SetStatusText(text);
 }
 
-void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
+bool OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    (void)report_.AppendReportLine(serialNumber, versionText);
+    return report_.AppendReportLine(serialNumber, versionText);
 }
 
 OperationContext::~OperationContext() = default;

@@ -49,8 +49,9 @@ public:
     void Step(std::uint32_t id);
     // A status-bar text; a log text's line break is left off.
     void ShowStatus(std::string text);
-    // Appends a report line for a programmed station.
-    void Report(const std::string& serialNumber, const std::string& versionText);
+    // Appends the report line of a verified station, synced to the disk before it returns;
+    // false when it could not be written.
+    bool Report(const std::string& serialNumber, const std::string& versionText);
     void Message(std::uint32_t id);
 
     // How the operation ended, for the operations that end with a result code (Wiegand

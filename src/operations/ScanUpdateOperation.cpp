@@ -105,6 +105,9 @@ private:
     void ShowInstallation();
     void SendHold();
     void End(bool succeeded);
+    void EndUpdate(bool noStepFailed);
+    void EndNothingToDo();
+    void Finish(bool succeeded);
 
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
@@ -119,6 +122,9 @@ void ScanRun::Run()
     BusSession& session = ctx_.session;
 
     ctx_.Step(kTextScanStart);
+    if (model.operationMode) {
+        model.updateOutcome = UpdateOutcome{};
+    }
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
     ctx_.host.EnableSelectors(false);
@@ -176,8 +182,14 @@ void ScanRun::Run()
         End(false);
         return;
     }
+    if (!model.displayed.AnyUpdateOffered()) {
+        // The installation is the one shown, but this scan marks nothing to program (the
+        // package list changed in between): no steps to count, and no success to claim.
+        EndNothingToDo();
+        return;
+    }
     ctx_.RecordPackage(working_);
-    End(ProgramUpdate(ctx_, working_));
+    EndUpdate(ProgramUpdate(ctx_, working_));
 }
 
 bool ScanRun::ReadUnit()
@@ -321,6 +333,39 @@ void ScanRun::ClearSessionInstallation()
     session.moduleCount = 0;
 }
 
+// The end of a run that programmed: "completed successfully" only when every programmed
+// station is verified; otherwise the stations that are not, by serial number, in the
+// message and in the update log alike.
+void ScanRun::EndUpdate(bool noStepFailed)
+{
+    const UpdateOutcome& outcome = ctx_.model.updateOutcome;
+    if (!noStepFailed || outcome.AllVerified()) {
+        End(noStepFailed);
+        return;
+    }
+    std::string list;
+    for (const std::string& serial : outcome.notConfirmed) {
+        list += (list.empty() ? "" : ", ") + FormatUiString(kTextOutcomeEntryNotConfirmed, serial);
+    }
+    for (std::size_t i = 0; i < outcome.otherVersion.size(); ++i) {
+        list += (list.empty() ? "" : ", ") +
+                FormatUiString(kTextOutcomeEntryOtherVersion, outcome.otherVersion[i], outcome.otherVersionReported[i]);
+    }
+    const int count = static_cast<int>(outcome.notConfirmed.size() + outcome.otherVersion.size());
+    const std::string text = FormatUiString(kTextUpdateNotAllVerified, count, list);
+    ctx_.LogText(kTextUpdateNotAllVerified, text);
+    ctx_.host.ShowMessage(kTextUpdateNotAllVerified, text);
+    Finish(false);
+}
+
+void ScanRun::EndNothingToDo()
+{
+    ctx_.model.updateOutcome.nothingToDo = true;
+    ctx_.Log(kTextNothingToUpdate);
+    ctx_.Message(kTextNothingToUpdate);
+    Finish(false);
+}
+
 void ScanRun::End(bool succeeded)
 {
     MainModel& model = ctx_.model;
@@ -336,6 +381,13 @@ void ScanRun::End(bool succeeded)
     } else if (succeeded) {
         (void)ctx_.session.AwaitFrame();
     }
+    Finish(succeeded);
+}
+
+void ScanRun::Finish(bool succeeded)
+{
+    MainModel& model = ctx_.model;
+    UpdateHost& host = ctx_.host;
     host.StopProgressTimer();
     host.SetProgress(0);
     model.lastOperationSucceeded = succeeded;
@@ -375,6 +427,14 @@ MainModel::StartResult StartScan(MainModel& model, UpdateHost& host)
 
 MainModel::StartResult StartUpdate(MainModel& model, UpdateHost& host)
 {
+    // Update stays enabled once anything was offered; after a scan that offers nothing it
+    // says so and starts nothing, the display left as it is.
+    if (!model.displayed.AnyUpdateOffered()) {
+        model.updateOutcome = UpdateOutcome{};
+        model.updateOutcome.nothingToDo = true;
+        host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
+        return MainModel::StartResult::NothingToDo;
+    }
     ResetDisplay(model, host);
     model.RequestStop();
     if (model.displayed.unit.type == kUnitTypeWithModules &&

@@ -63,6 +63,8 @@ private:
         bool answered = false;
         // Back with the programmed version, but its saved settings are not all written yet.
         bool settingsOwed = false;
+        // Verified, and its report line written.
+        bool reported = false;
     };
 
     void CountSteps();
@@ -79,6 +81,7 @@ private:
     void AwaitUnit();
     [[nodiscard]] bool BackWithProgrammedVersion(int row, const ModuleInfo& station);
     [[nodiscard]] bool IdentifyStation(std::uint8_t slot, ModuleInfo& station);
+    void ReportVerified(Programmed& programmed);
     void CheckRestarts();
     [[nodiscard]] Programmed* ProgrammedRow(int row);
     [[nodiscard]] bool Marked(int row) const;
@@ -327,6 +330,9 @@ void ProgrammingRun::AwaitModule(std::size_t slotIndex)
     if (programmed != nullptr) {
         // Unanswered writes are sent again in the next round; the writes are idempotent.
         programmed->settingsOwed = written.has_value() && !*written;
+        if (!programmed->settingsOwed) {
+            ReportVerified(*programmed);
+        }
     }
 }
 
@@ -337,7 +343,25 @@ void ProgrammingRun::AwaitUnit()
     if (unit.present != 0 && unit.restartPending != 0 && IdentifyStation(kIdentifyUnit, unit) &&
         BackWithProgrammedVersion(kUnitRow, unit)) {
         unit.restartPending = 0;
+        if (Programmed* programmed = ProgrammedRow(kUnitRow)) {
+            ReportVerified(*programmed);
+        }
     }
+}
+
+// The report tells the update service what the station runs now, so it is written only once
+// the station has said so (a transfer the station never took must not be reported), and at
+// once, station by station: a run cut off later in the wait keeps the reports and log
+// entries of the stations already back.
+void ProgrammingRun::ReportVerified(Programmed& programmed)
+{
+    if (programmed.reported) {
+        return;
+    }
+    programmed.reported = true;
+    const ModuleInfo& station = Station(programmed.row);
+    (void)ctx_.Report(station.serial, programmed.version);
+    ctx_.Log(kTextRestartVerified, station.serial, VersionText(station.version));
 }
 
 int ProgrammingRun::StationsAwaited() const
@@ -387,33 +411,45 @@ void ProgrammingRun::AwaitRestarts()
 
 void ProgrammingRun::CheckRestarts()
 {
-    for (const Programmed& programmed : programmed_) {
+    UpdateOutcome& outcome = ctx_.model.updateOutcome;
+    outcome.programmed = static_cast<int>(programmed_.size());
+    for (Programmed& programmed : programmed_) {
         const ModuleInfo& station = Station(programmed.row);
+        const std::string reported = VersionText(station.version);
         RestartCheck check = RestartCheck::Verified;
         if (station.restartPending != 0 && programmed.answered) {
             // It answered, but never with the programmed version; its settings were kept back.
             check = RestartCheck::OtherVersion;
-            ctx_.Log(kTextRestartOtherVersion, station.serial, VersionText(station.version), programmed.version);
+            ctx_.Log(kTextRestartOtherVersion, station.serial, reported, programmed.version);
         } else if (station.restartPending != 0) {
             check = RestartCheck::NotBack;
             ctx_.Log(kTextRestartNotBack, station.serial);
         } else if (programmed.settingsOwed) {
+            // It runs the new version, but is not verified until it has its settings back.
             check = RestartCheck::NotBack;
-            ctx_.Log(kTextRestartSettingsLost, station.serial, VersionText(station.version));
-            ctx_.Report(station.serial, programmed.version);  // it does run the new version
+            ctx_.Log(kTextRestartSettingsLost, station.serial, reported);
         } else if (station.version != VersionToInt(programmed.version)) {
             check = RestartCheck::OtherVersion;
-            ctx_.Log(kTextRestartOtherVersion, station.serial, VersionText(station.version), programmed.version);
+            ctx_.Log(kTextRestartOtherVersion, station.serial, reported, programmed.version);
         } else {
-            ctx_.Log(kTextRestartVerified, station.serial, VersionText(station.version));
-            // The report tells the update service what the station runs now, so it is written
-            // only once the station has said so; a transfer the station never took (a lost
-            // end or restart request) must not be reported as an update.
-            ctx_.Report(station.serial, programmed.version);
+            ReportVerified(programmed);  // done in the wait already, as a rule
         }
-        ctx_.model.Cells(programmed.row).restartCheck = check;
+        switch (check) {
+        case RestartCheck::Verified:
+            outcome.verified.push_back(station.serial);
+            break;
+        case RestartCheck::NotBack:
+            outcome.notConfirmed.push_back(station.serial);
+            break;
+        case RestartCheck::OtherVersion:
+            outcome.otherVersion.push_back(station.serial);
+            outcome.otherVersionReported.push_back(reported);
+            break;
+        case RestartCheck::None:
+            break;
+        }
         ctx_.RecordStationUpdate(programmed.row, check);
-        ctx_.host.SetRestartCheck(programmed.row, check);
+        SetRestartOutcome(ctx_.model, ctx_.host, programmed.row, check, reported);
     }
 }
 

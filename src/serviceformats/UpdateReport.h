@@ -39,7 +39,8 @@ public:
     UpdateReport(std::filesystem::path packageFolder, std::string userName,
                  std::string serviceNamespace = std::string(kUpdateServiceNamespace));
 
-    // Appends the line for one programmed station; false when the file cannot be written.
+    // Appends the line for one programmed station, synced to the disk before it returns
+    // (an interruption after that must not lose it); false when it cannot be written.
     [[nodiscard]] bool AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
 
     std::filesystem::path FilePath() const { return folder_ / kUpdateReportFileName; }

@@ -31,6 +31,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::string DataFile(const char* name)
+{
+    const char* source = std::getenv("QUORFW_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data/" + name;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // The verbs run in process on a virtual clock, without hardware converters.
 class CliVerbsTest : public testing::Test {
 protected:
@@ -289,6 +304,50 @@ TEST_F(CliVerbsTest, UpdateJsonStreamsEventsAndEndsWithCheckedRows)
     const Json& scanner = result["modules"][0];
     EXPECT_EQ(StringAt(scanner, "version"), "6.4.10.0");  // read back after the restart
     EXPECT_EQ(StringAt(scanner, "restart"), "verified");
+    EXPECT_EQ(result.value("updated", -1), 4);
+    EXPECT_EQ(result.value("verified", -1), 4);
+}
+
+// Exit 0 only when every programmed station is verified; the result names the others. In
+// installation-outcomes.json scanner 5 refuses its settings, scanner 6 restarts only after
+// the wait and the keypad keeps its old firmware.
+TEST_F(CliVerbsTest, UpdateExitsZeroOnlyWhenEveryProgrammedStationIsVerified)
+{
+    const struct {
+        const char* installation;
+        int exit;
+        int verified;
+        std::vector<std::string> notConfirmed;
+        std::vector<std::string> otherVersion;
+    } cases[] = {
+        {"installation-default.json", kExitOk, 4, {}, {}},
+        {"installation-outcomes.json", kExitFailed, 1, {"20050100005678"}, {"20060100009012", "30070100003456"}},
+    };
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installation);
+        std::filesystem::remove(Folder() + "/UpdateLog-Report.txt");
+        const std::string simulate = "--simulate=" + DataFile(c.installation);
+        ASSERT_EQ(Run({"update", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
+        const std::string out = Out();
+        const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
+        EXPECT_EQ(result.value("ok", true), c.exit == kExitOk);
+        EXPECT_EQ(result.value("updated", -1), 4);
+        EXPECT_EQ(result.value("verified", -1), c.verified);
+        EXPECT_EQ(result.value("notConfirmed", Json::array()), Json(c.notConfirmed));
+        EXPECT_EQ(result.value("otherVersion", Json::array()), Json(c.otherVersion));
+        // Success is claimed, and a report line written, only for what was verified.
+        EXPECT_EQ(out.find("completed successfully") != std::string::npos, c.exit == kExitOk);
+        std::ifstream report(Folder() + "/UpdateLog-Report.txt");
+        const std::string lines((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Count(lines, "<FirmwareUpdated"), static_cast<std::size_t>(c.verified)) << lines;
+        for (const auto* unverified : {&c.notConfirmed, &c.otherVersion}) {
+            for (const std::string& serial : *unverified) {
+                EXPECT_EQ(lines.find(serial), std::string::npos) << serial;
+                EXPECT_NE(out.find(serial + " ("), std::string::npos) << "the end message names " << serial;
+            }
+        }
+    }
 }
 
 // The site book's verbs read back what the operations recorded (in the scratch home).
@@ -359,12 +418,25 @@ TEST_F(CliVerbsTest, UpdateRefusesAPackageIndexTheSelectorDoesNotHave)
     EXPECT_NE(Err().find("lists 1 package(s)"), std::string::npos) << Err();
 }
 
+// Nothing offered: nothing to do (exit 3), said as the window says it, and no success claimed.
 TEST_F(CliVerbsTest, UpdateWithNothingOfferedProgramsNothing)
 {
     AddPackage("same.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.0.5"}));
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
-    EXPECT_NE(Out().find("nothing was programmed"), std::string::npos) << Out();
+    const std::string nothing = LoadUiString(kTextNothingToUpdate).substr(0, 30);
+    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
+    EXPECT_NE(Err().find(nothing), std::string::npos) << Err();
+    EXPECT_NE(Out().find("Update: nothing to do"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("Update: ok"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Programming"), std::string::npos);
+
+    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
+    const std::string out = Out();
+    EXPECT_NE(out.find(nothing), std::string::npos) << out;
+    const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
+    EXPECT_EQ(StringAt(result, "event"), "result");
+    EXPECT_EQ(result.value("updated", -1), 0);
+    EXPECT_EQ(result.value("ok", true), false);
+    EXPECT_EQ(out.find("\"steps\""), std::string::npos) << out;
 }
 
 TEST_F(CliVerbsTest, TheUsbSettingChoosesTheConverter)
@@ -392,21 +464,6 @@ TEST_F(CliVerbsTest, SimulateTakesAnInstallationFile)
     const Json scan = ParseJson(Out());
     EXPECT_EQ(StringAt(scan, "converter"), "sim");
     EXPECT_EQ(scan.value("modules", Json::array()).size(), 3u);
-}
-
-std::string DataFile(const char* name)
-{
-    const char* source = std::getenv("QUORFW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/data/" + name;
-}
-
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
