@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/BaudRateFile.h"
+#include "model/RunEstimate.h"
 #include "model/DisplayedInstallation.h"
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
@@ -83,6 +84,9 @@ public:
     bool operationMode = false;
     // How the last operation ended; written by its worker before it ends.
     bool lastOperationSucceeded = false;
+    // The estimate of updating what the last scan showed with the chosen package; none when
+    // that scan offered no station. Written by the scan's worker before it ends.
+    std::optional<UpdateEstimate> updateEstimate;
 
     // --- Backup, restore and export. ---
     // The file the operation writes or reads.

@@ -32,7 +32,6 @@ constexpr std::size_t kUserBatchBytes = 300;
 constexpr std::uint32_t kRestartPauses = 5;
 constexpr std::uint32_t kRestartPauseMs = 2000;
 constexpr std::uint32_t kResyncPauseMs = 1000;
-constexpr std::size_t kTemplatePartBytes = 600;
 // The pauses are slept in slices, so that a stop (session state closed) ends them early
 // instead of holding the window's bounded wait for ten seconds.
 constexpr std::uint32_t kPauseSliceMs = 100;
