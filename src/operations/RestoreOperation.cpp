@@ -14,6 +14,7 @@
 #include "model/MainModel.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "userdata/BackupFile.h"
 #include "userdata/DataBlockCommands.h"
 #include "userdata/RecordFormat.h"
@@ -66,6 +67,7 @@ private:
     enum class FileRead { Read, Failed, EndSilently };
 
     [[nodiscard]] FileRead ReadFile();
+    void ShowEstimate();
     void CountAndCleanUp();
     [[nodiscard]] bool WriteBlocks();
     [[nodiscard]] bool WriteUserRecords();
@@ -103,6 +105,9 @@ void RestoreRun::Run()
         return;
     }
     CountAndCleanUp();
+    if (read == FileRead::Read) {
+        ShowEstimate();
+    }
     const bool ok = read == FileRead::Read && WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
 }
@@ -125,6 +130,16 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     }
     ctx_.Message(kTextBackupFileUnreadable);
     return FileRead::Failed;
+}
+
+void RestoreRun::ShowEstimate()
+{
+    const UserDataSet& set = ctx_.model.userData;
+    const std::size_t templates =
+        set.counters.templates0to9 + set.counters.templates10to14 + set.counters.templates15to19;
+    const double seconds = EstimateRestoreSeconds(set.counters.users, templates, unitNewFormat_,
+                                                  StationsOf(ctx_.session), LineTiming{ctx_.model.baudRate});
+    ctx_.host.SetStatusText(FormatUiString(kTextRestoreEstimate, DurationText(seconds)));
 }
 
 void RestoreRun::CountAndCleanUp()

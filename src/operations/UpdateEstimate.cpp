@@ -318,14 +318,19 @@ std::vector<StationTransfer> PlanUpdateTransfers(const BusSession& session, cons
     return transfers;
 }
 
-UpdateEstimate EstimateScannedUpdate(const BusSession& session, const DisplayedInstallation& shown,
-                                     const UpdateFile& package, int yearMonth, const LineTiming& line)
+std::size_t StationsOf(const BusSession& session)
 {
     std::size_t stations = session.unit.present != 0 ? 1 : 0;
     for (std::size_t slot = 0; slot < CountedSlots(session); ++slot) {
         stations += session.modules[slot].present != 0 ? 1 : 0;
     }
-    return EstimateUpdate(PlanUpdateTransfers(session, shown, package, yearMonth), stations, line);
+    return stations;
+}
+
+UpdateEstimate EstimateScannedUpdate(const BusSession& session, const DisplayedInstallation& shown,
+                                     const UpdateFile& package, int yearMonth, const LineTiming& line)
+{
+    return EstimateUpdate(PlanUpdateTransfers(session, shown, package, yearMonth), StationsOf(session), line);
 }
 
 }  // namespace quorfw

@@ -62,6 +62,9 @@ struct StationTransfer {
                                                                const DisplayedInstallation& shown,
                                                                const UpdateFile& package, int yearMonth);
 
+// The stations the session knows: the unit and the present modules.
+[[nodiscard]] std::size_t StationsOf(const BusSession& session);
+
 // The estimate of updating the scanned installation with this package: its transfers, and
 // the update run's own scan of the stations the session knows.
 [[nodiscard]] UpdateEstimate EstimateScannedUpdate(const BusSession& session, const DisplayedInstallation& shown,
