@@ -94,5 +94,37 @@ TEST_F(UpdateEstimateTest, EstimateIsWithinTenPercentOfTheVirtualTimeRun)
     }
 }
 
+TEST_F(UpdateEstimateTest, TheRunCountsDownAndAScanOfferingNothingGivesNoEstimate)
+{
+    AddPackage("newer.qup", InstallationManifest({}));
+    ASSERT_TRUE(Scan());
+    ASSERT_TRUE(model->updateEstimate.has_value());
+    const UpdateEstimate estimate = *model->updateEstimate;
+    ASSERT_TRUE(Update());
+    // One time left as each station starts, one before the restart wait, then cleared;
+    // each below the one before.
+    ASSERT_EQ(host.timesLeft.size(), estimate.perStation.size() + 2);
+    for (std::size_t i = 1; i + 1 < host.timesLeft.size(); ++i) {
+        EXPECT_LT(host.timesLeft[i], host.timesLeft[i - 1]) << i;
+    }
+    EXPECT_NEAR(host.timesLeft.front(), estimate.updateSeconds - estimate.scanSeconds, 1e-9);
+    EXPECT_LT(host.timesLeft.back(), 0);
+
+    // The stations now run the package's versions: nothing offered, no estimate left over.
+    Scan();
+    EXPECT_FALSE(model->updateEstimate.has_value());
+}
+
+TEST(DurationText, RoundsUpToWholeSecondsAndNamesTheLargestUnits)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "1 s"}, {44.2, "45 s"}, {59.5, "1 min 0 s"}, {220, "3 min 40 s"}, {3900, "1 h 5 min"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+    }
+}
+
 }  // namespace
 }  // namespace quorfw::test
