@@ -137,6 +137,31 @@ inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
+// Honest outcomes of the window's commands (40250-40299).
+// Backup, restore or export pressed while an update programs: stop it?
+inline constexpr std::uint32_t kTextStopUpdateQuestion = 40250;
+// Scan or another bus command with no converter connected or chosen.
+inline constexpr std::uint32_t kTextNoConverter = 40251;
+// A restore that ended before anything was written: a refused file, or any other failure.
+inline constexpr std::uint32_t kTextBackupFileRefused = 40252;
+inline constexpr std::uint32_t kTextRestoreFailedUnchanged = 40253;
+// Device firmware: the question before programming (serial, current version, new version),
+// and the scanner after its restart: not back (version), another version (reported, programmed).
+inline constexpr std::uint32_t kTextDeviceFirmwareConfirm = 40254;
+inline constexpr std::uint32_t kTextDeviceFirmwareNotBack = 40255;
+inline constexpr std::uint32_t kTextDeviceFirmwareOtherVersion = 40256;
+// Status texts: a download left running in the background has ended.
+inline constexpr std::uint32_t kTextBackgroundDownloadNew = 40257;
+inline constexpr std::uint32_t kTextBackgroundDownloadNothing = 40258;
+inline constexpr std::uint32_t kTextBackgroundDownloadUnreachable = 40259;
+// The start-up reminder when no search has been made yet.
+inline constexpr std::uint32_t kTextNoSearchYet = 40260;
+// Status texts of the scan (stations found) and of the restart wait (stations, seconds
+// left; stations back, stations programmed).
+inline constexpr std::uint32_t kTextScanReading = 40261;
+inline constexpr std::uint32_t kTextScanEnded = 40262;
+inline constexpr std::uint32_t kTextRestartWait = 40263;
+inline constexpr std::uint32_t kTextRestartWaitEnded = 40264;
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.

@@ -192,6 +192,7 @@ void COptionDlg::OnTimer()
         EndRun();
     } else {
         ShowEarlierRunGoing(false);
+        emit backgroundRunEnded(run_->DownloadResult());
     }
 }
 

@@ -28,6 +28,17 @@ std::vector<std::uint32_t> DownloadOutcomeMessages(const DownloadRunFacts& facts
     return messages;
 }
 
+BackgroundDownloadEnd BackgroundDownloadEndOf(int downloadResult)
+{
+    if (downloadResult == -1) {
+        return {kTextBackgroundDownloadUnreachable, false};
+    }
+    if (downloadResult == 1) {
+        return {kTextBackgroundDownloadNew, true};
+    }
+    return {kTextBackgroundDownloadNothing, false};
+}
+
 bool WriteLastUpdate(SettingsStore& settings, WallClockTime now)
 {
     return settings.WriteString(kSettingLastUpdate, FormatLocalDateTime(now));

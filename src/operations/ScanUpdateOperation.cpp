@@ -84,6 +84,15 @@ bool SameStations(const DisplayedInstallation& shown, const BusSession& session)
     return true;
 }
 
+int StationsFound(const BusSession& session)
+{
+    int found = session.unit.present != 0 ? 1 : 0;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        found += session.modules[i].present != 0 ? 1 : 0;
+    }
+    return found;
+}
+
 class ScanRun {
 public:
     explicit ScanRun(OperationContext& ctx) : ctx_(ctx) {}
@@ -111,7 +120,7 @@ void ScanRun::Run()
     MainModel& model = ctx_.model;
     BusSession& session = ctx_.session;
 
-    ctx_.Log(kTextScanStart);
+    ctx_.Step(kTextScanStart);
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
     ctx_.host.EnableSelectors(false);
@@ -128,6 +137,7 @@ void ScanRun::Run()
         model.displayed.Clear();
     }
     if (scanOk) {
+        ctx_.host.SetStatusText(LoadUiString(kTextScanReading));
         scanOk = session.AnnounceLinkKey(BusSession::kAnnounceAll);
     }
     if (scanOk && session.unit.present != 0) {
@@ -157,6 +167,7 @@ void ScanRun::Run()
         if (session.unit.present != 0) {
             SendHold();
         }
+        ctx_.host.SetStatusText(FormatUiString(kTextScanEnded, StationsFound(session)));
         End(true);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/GridRows.h"
@@ -13,6 +14,7 @@
 #include "model/PackageAvailability.h"
 #include "operations/OperationContext.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "packages/UnitImage.h"
 #include "bus/ModuleParameterCommands.h"
 #include "bus/BusSession.h"
@@ -71,6 +73,9 @@ private:
     [[nodiscard]] bool ProgramModule(std::size_t slotIndex);
     void AwaitRestarts();
     [[nodiscard]] bool AnyAwaited() const;
+    // Programmed stations not back yet (or owing their settings).
+    [[nodiscard]] int StationsAwaited() const;
+    void ShowRestartWait(std::uint64_t leftMs);
     void AwaitModule(std::size_t slotIndex);
     void AwaitUnit();
     [[nodiscard]] bool BackWithProgrammedVersion(int row, const ModuleInfo& station);
@@ -89,6 +94,8 @@ private:
     std::vector<Programmed> programmed_;
     // Stations whose transfer has ended, for the time left.
     std::size_t transfersDone_ = 0;
+    // The restart wait as last shown: seconds left, stations awaited.
+    std::pair<int, int> shownWait_{-1, -1};
 };
 
 void ProgrammingRun::ShowTimeLeft()
@@ -123,6 +130,7 @@ bool ProgrammingRun::Run()
     AwaitRestarts();
     CheckRestarts();
     ctx_.host.ShowTimeLeft(-1);
+    ctx_.model.SetUpdateProgramming(false);
     return !failed_;
 }
 
@@ -169,6 +177,7 @@ bool ProgrammingRun::ProgramUnit()
     ModuleInfo& unit = session.unit;
 
     const SharedBytes* image = ImageForType(working_, unit.type);
+    ctx_.model.SetUpdateProgramming(true);
     host.StartProgressTimer();
     host.ShowSteps(1, total_);
     ctx_.Log(kTextUnitUpdateStart);
@@ -220,6 +229,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const SharedBytes* settings = working_.GetSectionImage(SettingsSectionForModuleType(static_cast<int>(slot.type)));
     settingsTemplate_ = settings != nullptr ? settings->ToVector() : std::vector<std::uint8_t>{};
 
+    ctx_.model.SetUpdateProgramming(true);
     host.StartProgressTimer();
     host.ShowSteps(done_ + 1, total_);
     ctx_.Log(kTextModuleUpdateStart, done_ + 1);
@@ -329,6 +339,27 @@ void ProgrammingRun::AwaitUnit()
     }
 }
 
+int ProgrammingRun::StationsAwaited() const
+{
+    const BusSession& session = ctx_.session;
+    return static_cast<int>(std::count_if(programmed_.begin(), programmed_.end(), [&](const Programmed& p) {
+        const ModuleInfo& station =
+            p.row == kUnitRow ? session.unit : session.modules.at(static_cast<std::size_t>(p.row));
+        return station.restartPending != 0 || p.settingsOwed;
+    }));
+}
+
+void ProgrammingRun::ShowRestartWait(std::uint64_t leftMs)
+{
+    // Whole seconds, rounded up: "0 s left" only once the wait is over.
+    const auto seconds = static_cast<int>((leftMs + 999) / 1000);
+    const int awaited = StationsAwaited();
+    if (seconds != shownWait_.first || awaited != shownWait_.second) {
+        shownWait_ = {seconds, awaited};
+        ctx_.host.SetStatusText(FormatUiString(kTextRestartWait, awaited, seconds));
+    }
+}
+
 void ProgrammingRun::AwaitRestarts()
 {
     BusSession& session = ctx_.session;
@@ -337,8 +368,16 @@ void ProgrammingRun::AwaitRestarts()
     ShowTimeLeft();
     // A closed session answers nothing; waiting on would only spin.
     while (AnyAwaited() && session.clock().NowMs() - startMs <= kRestartWaitMs && session.IsOpen()) {
+        ShowRestartWait(kRestartWaitMs - std::min(kRestartWaitMs, session.clock().NowMs() - startMs));
         AwaitModule(kRestartSlotOrder[next++ % kRestartSlotOrder.size()]);
         AwaitUnit();
+    }
+    // What the wait found, not the last "Programming ..." line.
+    if (!programmed_.empty()) {
+        const int programmed = static_cast<int>(programmed_.size());
+        ctx_.host.SetStatusText(FormatUiString(kTextRestartWaitEnded, programmed - StationsAwaited(), programmed));
+    } else if (failed_) {
+        ctx_.ShowStatus(LoadUiString(kTextUpdateFailed));
     }
     ctx_.ShowRow(kUnitRow, true);
     for (int row = 0; row < kScannedModuleRows; ++row) {
