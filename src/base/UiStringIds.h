@@ -179,6 +179,12 @@ inline constexpr std::uint32_t kMessageOwnText = 0;
 inline constexpr std::uint32_t kTextVersionListTitle = 40153;
 inline constexpr std::uint32_t kTextPackageInfoTitle = 40154;
 inline constexpr std::uint32_t kTextInfoButton = 40155;
+// The estimate of an operation (%s: a duration such as "3 min 40 s").
+inline constexpr std::uint32_t kTextUpdateEstimate = 40600;   // duration
+inline constexpr std::uint32_t kTextTimeLeft = 40601;         // duration
+inline constexpr std::uint32_t kTextBackupEstimate = 40602;   // duration
+inline constexpr std::uint32_t kTextRestoreEstimate = 40603;  // duration
+inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duration
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
+#include "model/RunEstimate.h"
 
 namespace quorfw {
 
 namespace {
 
 constexpr int kBarWidth = 30;
-constexpr std::uint32_t kTextStepCounter = 2149;
 
 // Log and message texts end with their own line break; the command line adds its own.
 std::string WithoutTrailingNewlines(std::string text)
@@ -153,6 +154,20 @@ void CliHost::SetStatusText(const std::string& text)
     status_ = WithoutTrailingNewlines(text);
     Event(JsonLine({{"event", "status"}, {"text", status_}}));
     DrawProgress();
+}
+
+void CliHost::ShowTimeLeft(double seconds)
+{
+    if (seconds < 0) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    Event(JsonLine({{"event", "timeLeft"}, {"seconds", seconds}}));
+    if (!options_.json) {
+        ClearProgressLine();
+        err_ << FormatUiString(kTextTimeLeft, DurationText(seconds)) << '\n' << std::flush;
+        DrawProgress();
+    }
 }
 
 void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)

@@ -3,6 +3,9 @@
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "model/RunEstimate.h"
 
 namespace quorfw {
 
@@ -25,10 +28,27 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
         json["ok"] = ok;
         json["converter"] = operation->converter();
         WriteInstallationJson(json, model);
+        if (model.updateEstimate) {
+            CliJson perStation = CliJson::array();
+            for (const StationEstimate& station : model.updateEstimate->perStation) {
+                perStation.push_back({{"row", station.row}, {"serial", station.serial}, {"seconds", station.seconds}});
+            }
+            json["estimate"] = {{"updateSeconds", model.updateEstimate->updateSeconds},
+                                {"perStation", perStation},
+                                {"safetyBackupSeconds", model.updateEstimate->safetyBackupSeconds}};
+        }
         context.out << JsonLine(json) << '\n';
     } else {
         context.out << "Converter " << operation->converter() << '\n';
         WriteInstallationText(context.out, model);
+        if (model.updateEstimate) {
+            context.out << FormatUiString(kTextUpdateEstimate, DurationText(model.updateEstimate->updateSeconds))
+                        << '\n';
+            for (const StationEstimate& station : model.updateEstimate->perStation) {
+                context.out << FormatUiString(kTextStationEstimate, station.serial, DurationText(station.seconds))
+                            << '\n';
+            }
+        }
         context.out << (ok ? "Scan: ok\n" : "Scan: failed (see the update log for the details)\n");
     }
     return ok ? kExitOk : kExitFailed;

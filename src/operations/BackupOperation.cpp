@@ -15,6 +15,8 @@
 #include "operations/ExportOperation.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
+#include "base/UiStrings.h"
 #include "userdata/BackupComparison.h"
 #include "userdata/BackupFile.h"
 #include "userdata/DataBlockCommands.h"
@@ -51,6 +53,8 @@ private:
     void ReadModules();
     void SendCommand35();
     [[nodiscard]] bool ReadUsers();
+    // The backup's estimate, once the user list says how many templates there are to read.
+    void ShowEstimate(const UserListRead& users, std::size_t count);
     void ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber);
     [[nodiscard]] bool ReadBlocks();
     [[nodiscard]] bool WriteAndVerify();
@@ -134,6 +138,7 @@ bool BackupRun::ReadUsers()
         return false;
     }
     const std::size_t count = newFormat_ ? users.newRecords.size() : users.records.size();
+    ShowEstimate(users, count);
     for (std::size_t i = 0; i < count; ++i) {
         Progress(50 + static_cast<std::uint32_t>(i * 40 / count));
         USERDATAWITHFINGER entry;
@@ -149,6 +154,22 @@ bool BackupRun::ReadUsers()
         set.users.push_back(std::move(entry));
     }
     return true;
+}
+
+void BackupRun::ShowEstimate(const UserListRead& users, std::size_t count)
+{
+    const unsigned slots = newFormat_ ? kTemplateSlots : kOlderFormatTemplateSlots;
+    std::size_t templates = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (unsigned slot = 0; slot < slots; ++slot) {
+            const bool announced =
+                newFormat_ ? users.newRecords[i].HasTemplateInSlot(slot) : users.records[i].HasTemplateInSlot(slot);
+            templates += announced ? 1 : 0;
+        }
+    }
+    const double seconds =
+        EstimateBackupSeconds(count, templates, newFormat_, StationsOf(ctx_.session), LineTiming{ctx_.model.baudRate});
+    ctx_.host.SetStatusText(FormatUiString(kTextBackupEstimate, DurationText(seconds)));
 }
 
 void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber)

@@ -14,6 +14,7 @@
 #include "model/MainModel.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "userdata/BackupFile.h"
 #include "userdata/DataBlockCommands.h"
 #include "userdata/RecordFormat.h"
@@ -32,7 +33,6 @@ constexpr std::size_t kUserBatchBytes = 300;
 constexpr std::uint32_t kRestartPauses = 5;
 constexpr std::uint32_t kRestartPauseMs = 2000;
 constexpr std::uint32_t kResyncPauseMs = 1000;
-constexpr std::size_t kTemplatePartBytes = 600;
 // The pauses are slept in slices, so that a stop (session state closed) ends them early
 // instead of holding the window's bounded wait for ten seconds.
 constexpr std::uint32_t kPauseSliceMs = 100;
@@ -67,6 +67,7 @@ private:
     enum class FileRead { Read, Failed, EndSilently };
 
     [[nodiscard]] FileRead ReadFile();
+    void ShowEstimate();
     void CountAndCleanUp();
     [[nodiscard]] bool WriteBlocks();
     [[nodiscard]] bool WriteUserRecords();
@@ -108,6 +109,9 @@ void RestoreRun::Run()
         return;
     }
     CountAndCleanUp();
+    if (read == FileRead::Read) {
+        ShowEstimate();
+    }
     const bool ok = read == FileRead::Read && WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
 }
@@ -131,6 +135,16 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     // Told at the end, with what it means for the unit: nothing has been written.
     fileRefused_ = true;
     return FileRead::Failed;
+}
+
+void RestoreRun::ShowEstimate()
+{
+    const UserDataSet& set = ctx_.model.userData;
+    const std::size_t templates =
+        set.counters.templates0to9 + set.counters.templates10to14 + set.counters.templates15to19;
+    const double seconds = EstimateRestoreSeconds(set.counters.users, templates, unitNewFormat_,
+                                                  StationsOf(ctx_.session), LineTiming{ctx_.model.baudRate});
+    ctx_.host.SetStatusText(FormatUiString(kTextRestoreEstimate, DurationText(seconds)));
 }
 
 void RestoreRun::CountAndCleanUp()

@@ -18,6 +18,7 @@
 #include "model/PackageSelector.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "operations/UpdateProgramming.h"
 #include "packages/VersionNumber.h"
 #include "programming/SettingsMerge.h"
@@ -103,6 +104,7 @@ private:
     [[nodiscard]] bool ReadModules();
     void ChoosePackage(bool sameInstallation);
     void ShowInstallation();
+    void EstimateUpdate();
     void SendHold();
     void End(bool succeeded);
     void EndUpdate(bool noStepFailed);
@@ -165,6 +167,7 @@ void ScanRun::Run()
         SameInstallation(model, session) && (!model.operationMode || SameStations(shown, session));
     ChoosePackage(sameInstallation);
     ShowInstallation();
+    EstimateUpdate();
 
     if (!model.operationMode) {
         if (session.unit.present != 0) {
@@ -309,6 +312,27 @@ void ScanRun::ShowInstallation()
         model.displayed.unit.address = session.unit.address;
         ctx_.Log(kTextUnitVersions, session.unit.serial, VersionText(session.unit.version), packageVersion);
     }
+}
+
+void ScanRun::EstimateUpdate()
+{
+    MainModel& model = ctx_.model;
+    model.updateEstimate.reset();
+    const bool offered = model.displayed.UpdateOffered(kUnitRow) ||
+                         std::any_of(model.displayed.modules.begin(), model.displayed.modules.end(),
+                                     [](const ModuleInfo& row) { return row.reserved != 0; });
+    if (!offered || working_.GetPath().empty()) {
+        return;
+    }
+    // The images are prepared from the package as loaded for display; a package that no
+    // longer has them gives no estimate rather than a short one.
+    UpdateFile full;
+    if (!full.Load(working_.GetPath(), false)) {
+        return;
+    }
+    BusSession& session = ctx_.session;
+    model.updateEstimate = EstimateScannedUpdate(session, model.displayed, full, LocalYearMonth(session.clock()),
+                                                 LineTiming{model.baudRate});
 }
 
 void ScanRun::SendHold()

@@ -22,6 +22,8 @@ public:
     std::vector<std::uint32_t> logIds;
     std::vector<std::string> logTexts;
     std::vector<std::string> statusTexts;
+    // What ShowTimeLeft was given, in order.
+    std::vector<double> timesLeft;
     std::map<int, std::string> stateTexts;
     std::map<int, std::string> availableTexts;
     std::map<int, RestartCheck> restartChecks;
@@ -53,6 +55,7 @@ public:
     void StopProgressTimer() override { ++timerStops; }
     void SetProgress(std::uint32_t percent) override { progress.push_back(percent); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void ShowTimeLeft(double seconds) override { timesLeft.push_back(seconds); }
     void ShowMessage(std::uint32_t id, const std::string&) override { messages.push_back(id); }
     bool Confirm(std::uint32_t id, const std::string&) override
     {
