@@ -130,6 +130,12 @@ inline constexpr std::uint32_t kTextRestoreConfirm = 3782;
 inline constexpr std::uint32_t kTextBackupFileUnreadable = 40004;
 inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
+// A restore's file is cut short or damaged: nothing was written.
+inline constexpr std::uint32_t kTextBackupFileDamagedUnitUnchanged = 40300;
+// Shown below 3782 before a restore writes: file format, users, templates, then the unit's
+// users now (40302: the unit's users could not be read).
+inline constexpr std::uint32_t kTextRestoreFileAndUnit = 40301;
+inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Not a string id: the message is a fixed text of the program's own.

@@ -16,6 +16,7 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     case kTextUpdateNotOffered:
     case kTextRestoreConfirm:
     case kTextBackupFileUnreadable:
+    case kTextBackupFileDamagedUnitUnchanged:
     case kTextBackupFileNotCreated:
     case kTextBackupNotVerified:
         return MessageKind::Plain;

@@ -6,6 +6,7 @@
 
 #include "base/LittleEndian.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "bus/Broadcasts.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
@@ -66,7 +67,9 @@ public:
 private:
     enum class FileRead { Read, Failed, EndSilently };
 
+    void ReadUnitUserCount();
     [[nodiscard]] FileRead ReadFile();
+    [[nodiscard]] bool ConfirmWrite();
     void CountAndCleanUp();
     [[nodiscard]] bool WriteBlocks();
     [[nodiscard]] bool WriteUserRecords();
@@ -98,14 +101,44 @@ void RestoreRun::Run()
         return;
     }
     unitNewFormat_ = UsesNewRecordFormat(ReadLe32(&session.unitInformation[kUnitInfoVersionOffset]));
+    ReadUnitUserCount();
     const FileRead read = ReadFile();
-    if (read == FileRead::EndSilently) {
+    if (read != FileRead::Read) {
         End(false, false);
         return;
     }
     CountAndCleanUp();
-    const bool ok = read == FileRead::Read && WriteBlocks() && WriteUserRecords() && WriteTemplates();
+    if (!ConfirmWrite()) {
+        model.userDataOutcome.cancelled = true;
+        End(false, false);
+        return;
+    }
+    const bool ok = WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
+}
+
+void RestoreRun::ReadUnitUserCount()
+{
+    UserListRead current;
+    if (ReadUserList(ctx_.session, current)) {
+        ctx_.model.userDataOutcome.unitUsers = static_cast<int>(current.records.size() + current.newRecords.size());
+    }
+}
+
+// What the file holds beside what the unit holds now, before anything is overwritten.
+bool RestoreRun::ConfirmWrite()
+{
+    UserDataOutcome& outcome = ctx_.model.userDataOutcome;
+    const RestoreCounters& counters = ctx_.model.userData.counters;
+    outcome.format = fileFormat_;
+    outcome.users = counters.users;
+    outcome.templates = counters.templates0to9 + counters.templates10to14 + counters.templates15to19;
+    const std::string contents =
+        outcome.unitUsers >= 0
+            ? FormatUiString(kTextRestoreFileAndUnit, int{outcome.format}, outcome.users, outcome.templates,
+                             outcome.unitUsers)
+            : FormatUiString(kTextRestoreFileUnitUnknown, int{outcome.format}, outcome.users, outcome.templates);
+    return ctx_.host.Confirm(kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm) + "\n\n" + contents);
 }
 
 RestoreRun::FileRead RestoreRun::ReadFile()
@@ -124,7 +157,9 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     case BackupReadOutcome::FormatError:
         break;
     }
-    ctx_.Message(kTextBackupFileUnreadable);
+    // Any fault of the file, one cut short too, ends the restore before anything is written.
+    ctx_.Message(kTextBackupFileDamagedUnitUnchanged);
+    model.userDataOutcome.message = kTextBackupFileDamagedUnitUnchanged;
     return FileRead::Failed;
 }
 
