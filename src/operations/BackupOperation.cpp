@@ -254,7 +254,8 @@ bool BackupRun::WriteAndVerify()
     UserDataSet readBack;
     const bool toStandardOutput = IsStandardOutput(model.userDataPath);
     const FileReadResult file = toStandardOutput ? FileReadResult{} : ReadWholeFile(model.userDataPath);
-    const std::vector<std::uint8_t> sent = toStandardOutput ? BackupFileBytes(set, format) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> sent =
+        toStandardOutput ? BackupFileBytes(set, format) : std::vector<std::uint8_t>{};
     const std::span<const std::uint8_t> bytes =
         toStandardOutput ? std::span<const std::uint8_t>(sent)
                          : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),

@@ -377,6 +377,43 @@ TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
     EXPECT_EQ(Run({"wiegand", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
 }
 
+// Values the dialog would refuse, and empty ones it would read as 0, never reach the unit:
+// each was once written (a dropped serial or an empty code became facility code 0).
+TEST_F(CliVerbsTest, WiegandRefusesEveryValueTheDialogWouldNotTakeAndEmptyOnes)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    const std::string simulate = "--simulate=" + DataFile("installation-wiegand.json");
+    const struct {
+        std::vector<std::string> options;
+        const char* named;
+    } cases[] = {
+        {{"--scanner", "1=12345678901234:20"}, "--scanner 1 (serial number): \"12345678901234\""},
+        {{"--scanner", "1=:20"}, "--scanner 1: the serial number is empty"},
+        {{"--scanner", "1=93245500001111:"}, "--scanner 1: the facility code is empty"},
+        {{"--scanner", "2=93245500002222:5"}, "--scanner 1 (serial number)"},
+        {{"--scanner", "1=93245500001111:x"}, "--scanner 1 (facility code): \"x\""},
+        {{"--facility-code", ""}, "--facility-code: the value is empty"},
+        {{"--facility-code", "7x"}, "--facility-code: \"7x\""},
+        {{"--facility-code", "-1"}, "--facility-code: \"-1\""},
+        {{"--user-id-length", " "}, "--user-id-length: the value is empty"},
+        {{"--facility-length", "34"}, "--facility-length: \"34\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::filesystem::remove(Folder() + "/UpdateLog.txt");
+        std::vector<std::string> words = {"wiegand", simulate};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(Run(words), kExitUsage);
+        EXPECT_NE(Err().find(c.named), std::string::npos) << Err();
+        EXPECT_NE(Err().find("Nothing was sent"), std::string::npos) << Err();
+        // At most the scan that read the settings: the write would log a second one.
+        std::ifstream in(Folder() + "/UpdateLog.txt", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_LE(Count(log, LoadUiString(kTextScanStart)), 1u) << log;
+        EXPECT_TRUE(Out().empty()) << Out();
+    }
+}
+
 TEST_F(CliVerbsTest, WiegandRefusesAUnitOfAnotherType)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));

@@ -381,7 +381,8 @@ TEST_F(UserDataOperationsTest, ACutBackupFileWritesNothing)
     const std::vector<std::uint8_t> whole = Bytes(File("whole.bin"));
     installation->ClearLogs();
     // Inside a block header, inside the first user's first template, near and at the end.
-    for (const std::size_t size : {std::size_t{1 + 4 + 40 + 2}, whole.size() / 2, whole.size() - 69, whole.size() - 1}) {
+    for (const std::size_t size :
+         {std::size_t{1 + 4 + 40 + 2}, whole.size() / 2, whole.size() - 69, whole.size() - 1}) {
         SCOPED_TRACE(size);
         UserDataSet check;
         ASSERT_EQ(ReadBackupBytes(std::span(whole).first(size), true, check, {}).outcome,

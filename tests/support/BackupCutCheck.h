@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the backup file test and its fuzz target: a backup file cut anywhere either is
-// a format error or reads users the whole file holds, each unchanged. A cut at a block
+// Shared by the backup file test and its fuzz target: a valid backup file cut anywhere
+// either is a format error or, cut at the end of a block, reads users the whole file holds,
+// each unchanged. A cut at a block
 // boundary cannot be told from a complete file, so the last user read may lack the
 // templates that followed the cut, and later users are missing.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/LittleEndian.h"
 #include "userdata/BackupFile.h"
 
 namespace quorfw {
@@ -27,6 +29,15 @@ namespace quorfw {
     const std::string at = "cut to " + std::to_string(cutSize) + " bytes: ";
     if (result.outcome != BackupReadOutcome::Read) {
         return at + "neither read nor a format error";
+    }
+    // Only a cut at the end of a block can read cleanly; inside one, data was cut short.
+    bool atBlockEnd = false;
+    for (std::size_t end = 1; end + 4 <= whole.size() && end <= cutSize;) {
+        end += 4 + ReadLe16(whole.data() + end + 2);
+        atBlockEnd = atBlockEnd || end == cutSize;
+    }
+    if (!atBlockEnd) {
+        return at + "read cleanly although the cut is inside a block";
     }
     if (cut.users.size() > full.users.size()) {
         return at + "more users than the whole file";

@@ -427,8 +427,8 @@ TEST(BackupFile, ReaderRules)
 // and a cut inside any block's data is a format error, so a restore writes nothing.
 TEST(BackupFile, EveryCutReadsTheSameUsersOrIsAFormatError)
 {
-    for (const auto& [set, format] : {std::pair{NewerUnitSet(), kBackupFormatNewer},
-                                      std::pair{OlderUnitSet(), kBackupFormatOlder}}) {
+    for (const auto& [set, format] :
+         {std::pair{NewerUnitSet(), kBackupFormatNewer}, std::pair{OlderUnitSet(), kBackupFormatOlder}}) {
         SCOPED_TRACE(int{format});
         const Bytes whole = BackupFileBytes(set, format);
         UserDataSet full;
@@ -439,8 +439,8 @@ TEST(BackupFile, EveryCutReadsTheSameUsersOrIsAFormatError)
             const auto broken = CheckBackupCut(whole, full, true, size);
             EXPECT_FALSE(broken.has_value()) << *broken;
             UserDataSet cut;
-            formatErrors += ReadBackupBytes(std::span(whole).first(size), true, cut, {}).outcome ==
-                            BackupReadOutcome::FormatError;
+            formatErrors +=
+                ReadBackupBytes(std::span(whole).first(size), true, cut, {}).outcome == BackupReadOutcome::FormatError;
         }
         // Only cuts at a block's end after the unit blocks read cleanly: after the unit
         // blocks, after each user record and after each template block but the last.
@@ -632,7 +632,7 @@ TEST(AtomicFileWrite, TargetsThatAreNoRegularFileAreRefusedUntouched)
         const char* name;
         const char* says;
     } cases[] = {
-        {"fifo", "is a FIFO"},  {"sock", "is a socket"}, {"dir", "is a folder"},
+        {"fifo", "is a FIFO"},   {"sock", "is a socket"},  {"dir", "is a folder"},
         {"null", "is a device"}, {"todir", "is a folder"},
     };
     const Bytes bytes = {1, 2, 3};
