@@ -136,6 +136,10 @@ inline constexpr std::uint32_t kTextBackupFileDamagedUnitUnchanged = 40300;
 // users now (40302: the unit's users could not be read).
 inline constexpr std::uint32_t kTextRestoreFileAndUnit = 40301;
 inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
+// Update log and status: the package folder (path) holds no packages; it cannot be read
+// (path, OS error).
+inline constexpr std::uint32_t kTextPackageFolderEmpty = 40303;
+inline constexpr std::uint32_t kTextPackageFolderUnreadable = 40304;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Not a string id: the message is a fixed text of the program's own.

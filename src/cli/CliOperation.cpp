@@ -129,7 +129,12 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     operation->hub_->Close();
 
     model.packageFolder = *folder;
-    model.packages = LoadCliPackages(*folder, context.err);
+    auto packages = LoadCliPackages(*folder, context.err);
+    if (!packages) {
+        exitCode = kExitFailed;
+        return nullptr;
+    }
+    model.packages = std::move(*packages);
     model.userName = context.settings.ReadString(kSettingUsername, kDefaultUsername);
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;

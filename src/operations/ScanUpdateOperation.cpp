@@ -1,5 +1,7 @@
 #include "operations/ScanUpdateOperation.h"
 
+#include "packages/PackageFolder.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -99,6 +101,7 @@ private:
 
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
+    void TellNoPackages();
 
     OperationContext& ctx_;
     UpdateFile working_;
@@ -110,6 +113,9 @@ void ScanRun::Run()
     BusSession& session = ctx_.session;
 
     ctx_.Log(kTextScanStart);
+    if (model.packages.empty()) {
+        TellNoPackages();
+    }
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
     ctx_.host.EnableSelectors(false);
@@ -235,6 +241,19 @@ bool ScanRun::ReadModules()
         ok = FillPackageSelector(model, ctx_.host, session);
     }
     return ok;
+}
+
+// Nothing can be offered: say why and where, in the log and the status bar, rather than
+// leave the user with an empty selector.
+void ScanRun::TellNoPackages()
+{
+    const std::string& folder = ctx_.model.packageFolder;
+    const PackageFolderRead read = ReadPackageFolder(folder);
+    const std::uint32_t id = read.failure.empty() ? kTextPackageFolderEmpty : kTextPackageFolderUnreadable;
+    const std::string text = read.failure.empty() ? FormatUiString(kTextPackageFolderEmpty, folder)
+                                                  : FormatUiString(kTextPackageFolderUnreadable, folder, read.failure);
+    ctx_.LogText(id, text);
+    ctx_.host.SetStatusText(text);
 }
 
 void ScanRun::SetWorkingPackage(int itemData)
