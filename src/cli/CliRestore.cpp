@@ -75,7 +75,7 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
         text += "Restore: " + arguments.file + " (" + std::to_string(counters.users) + " users; templates " +
                 std::to_string(counters.templates0to9) + " in slots 0-9, " + std::to_string(counters.templates10to14) +
                 " in 10-14, " + std::to_string(counters.templates15to19) + " in 15-19)\n";
-    } else if (outcome.message == kTextBackupFileDamagedUnitUnchanged) {
+    } else if (outcome.message == kTextBackupFileRefused) {
         text += "Restore: " + arguments.file + " is damaged or cut short; nothing was written, the unit is unchanged\n";
     } else {
         text += "Restore: failed\n";

@@ -16,7 +16,8 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     case kTextUpdateNotOffered:
     case kTextRestoreConfirm:
     case kTextBackupFileUnreadable:
-    case kTextBackupFileDamagedUnitUnchanged:
+    case kTextBackupFileRefused:
+    case kTextRestoreFailedUnchanged:
     case kTextBackupFileNotCreated:
     case kTextBackupNotVerified:
         return MessageKind::Plain;

@@ -83,6 +83,10 @@ private:
     OperationContext& ctx_;
     bool unitNewFormat_ = false;
     std::uint8_t fileFormat_ = 0;
+    // The file was refused for its format, before anything was sent.
+    bool fileRefused_ = false;
+    // A write has gone out to the unit: from here on it may hold part of the file.
+    bool writeStarted_ = false;
 };
 
 void RestoreRun::Run()
@@ -104,7 +108,8 @@ void RestoreRun::Run()
     ReadUnitUserCount();
     const FileRead read = ReadFile();
     if (read != FileRead::Read) {
-        End(false, false);
+        // A refused file is told with what it means for the unit: nothing was written.
+        End(false, read == FileRead::Failed);
         return;
     }
     CountAndCleanUp();
@@ -157,9 +162,8 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     case BackupReadOutcome::FormatError:
         break;
     }
-    // Any fault of the file, one cut short too, ends the restore before anything is written.
-    ctx_.Message(kTextBackupFileDamagedUnitUnchanged);
-    model.userDataOutcome.message = kTextBackupFileDamagedUnitUnchanged;
+    // Told at the end, with what it means for the unit: nothing has been written.
+    fileRefused_ = true;
     return FileRead::Failed;
 }
 
@@ -207,6 +211,7 @@ bool RestoreRun::WriteBlocks()
     BusSession& session = ctx_.session;
     const UserDataSet& set = ctx_.model.userData;
     Progress(15);
+    writeStarted_ = true;
     if (!WriteDataBlock(session, UnitBlock1.writeSelector, set.unitBlock1)) {
         return false;
     }
@@ -342,8 +347,12 @@ void RestoreRun::End(bool succeeded, bool showOutcome)
                                                                counters.templates10to14, counters.templates15to19));
         model.userDataOutcome.message = kTextRestoreDone;
     } else if (showOutcome) {
-        ctx_.Message(kTextRestoreFailed);
-        model.userDataOutcome.message = kTextRestoreFailed;
+        // "Written in part" only when something was; otherwise the unit is as it was.
+        const std::uint32_t message = writeStarted_  ? kTextRestoreFailed
+                                      : fileRefused_ ? kTextBackupFileRefused
+                                                     : kTextRestoreFailedUnchanged;
+        ctx_.Message(message);
+        model.userDataOutcome.message = message;
     }
     EndUserDataOperation(ctx_, succeeded);
 }

@@ -85,6 +85,15 @@ bool SameStations(const DisplayedInstallation& shown, const BusSession& session)
     return true;
 }
 
+int StationsFound(const BusSession& session)
+{
+    int found = session.unit.present != 0 ? 1 : 0;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        found += session.modules[i].present != 0 ? 1 : 0;
+    }
+    return found;
+}
+
 class ScanRun {
 public:
     explicit ScanRun(OperationContext& ctx) : ctx_(ctx) {}
@@ -112,7 +121,7 @@ void ScanRun::Run()
     MainModel& model = ctx_.model;
     BusSession& session = ctx_.session;
 
-    ctx_.Log(kTextScanStart);
+    ctx_.Step(kTextScanStart);
     if (model.packages.empty()) {
         TellNoPackages();
     }
@@ -132,6 +141,7 @@ void ScanRun::Run()
         model.displayed.Clear();
     }
     if (scanOk) {
+        ctx_.host.SetStatusText(LoadUiString(kTextScanReading));
         scanOk = session.AnnounceLinkKey(BusSession::kAnnounceAll);
     }
     if (scanOk && session.unit.present != 0) {
@@ -160,6 +170,7 @@ void ScanRun::Run()
         if (session.unit.present != 0) {
             SendHold();
         }
+        ctx_.host.SetStatusText(FormatUiString(kTextScanEnded, StationsFound(session)));
         End(true);
         return;
     }
@@ -253,7 +264,7 @@ void ScanRun::TellNoPackages()
     const std::string text = read.failure.empty() ? FormatUiString(kTextPackageFolderEmpty, folder)
                                                   : FormatUiString(kTextPackageFolderUnreadable, folder, read.failure);
     ctx_.LogText(id, text);
-    ctx_.host.SetStatusText(text);
+    ctx_.ShowStatus(text);
 }
 
 void ScanRun::SetWorkingPackage(int itemData)

@@ -196,7 +196,7 @@ TEST_F(CliUserDataVerbsTest, RestoreOfACutFileWritesNothing)
     EXPECT_EQ(Run({"restore", Path("cut.bin"), "--yes"}), kExitFailed);
     EXPECT_NE(Out().find("damaged or cut short; nothing was written, the unit is unchanged"), std::string::npos)
         << Out();
-    EXPECT_NE(Err().find(LoadUiString(kTextBackupFileDamagedUnitUnchanged)), std::string::npos) << Err();
+    EXPECT_NE(Err().find(LoadUiString(kTextBackupFileRefused)), std::string::npos) << Err();
     EXPECT_EQ(WritesToTheUnit(), 0u);
 }
 

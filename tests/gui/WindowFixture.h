@@ -56,9 +56,10 @@ public:
         messageTexts.push_back(text);
         messageLooks.push_back(look);
     }
-    bool AskYesNo(QWidget*, std::uint32_t id, const std::string&) override
+    bool AskYesNo(QWidget*, std::uint32_t id, const std::string& text) override
     {
         questions.push_back(id);
+        questionTexts.push_back(text);
         if (yesNoAnswers.empty()) {
             return false;
         }

@@ -350,11 +350,12 @@ TEST_F(UserDataOperationsTest, FailuresOfARestoreSendNothingOrStopTheWrites)
     ASSERT_EQ(host.messages, std::vector<std::uint32_t>{kMessageOwnText});
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
-    // A damaged file: its message, that the unit is unchanged, and no 2193 (nothing was
-    // written, so nothing may have been written in part).
+    // A damaged file is refused before any write: one message that says the unit is
+    // unchanged, not "may have been written in part".
     std::ofstream(File("bad.bin"), std::ios::binary) << std::string("\x02\x01\x00\x10\x00", 5);
     EXPECT_FALSE(Restore(File("bad.bin")));
-    EXPECT_EQ(host.messages, (std::vector<std::uint32_t>{kTextBackupFileDamagedUnitUnchanged}));
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextBackupFileRefused});
+    EXPECT_EQ(model->userDataOutcome.message, kTextBackupFileRefused);
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
     // A newer file for an older unit ends silently.
@@ -365,11 +366,23 @@ TEST_F(UserDataOperationsTest, FailuresOfARestoreSendNothingOrStopTheWrites)
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
-    // A module that refuses a template part fails the restore.
+    // A module that refuses a template part fails the restore after the unit's writes: it
+    // may hold part of the file.
     ServeEmpty(InstallationConfig::Default());
     installation->Commands().SetTemplateAnswer(kScanner6Address, kAnsRefused);
     EXPECT_FALSE(Restore(File("newer.bin")));
     EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextRestoreFailed});
+
+    // An installation that does not answer is written nothing: unchanged, whatever the file.
+    ServeEmpty(InstallationConfig::Default());
+    FaultRule silence;
+    silence.type = FaultType::Silence;
+    silence.fromMs = InstallationMs();
+    silence.untilMs = InstallationMs() + 3'600'000;
+    installation->Faults().Add(silence);
+    EXPECT_FALSE(Restore(File("newer.bin")));
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextRestoreFailedUnchanged});
+    EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 }
 
 // A backup cut short anywhere inside its data restored as "completed" with fewer users and
@@ -390,9 +403,9 @@ TEST_F(UserDataOperationsTest, ACutBackupFileWritesNothing)
         std::ofstream(File("cut.bin"), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(size));
         EXPECT_FALSE(Restore(File("cut.bin")));
-        EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextBackupFileDamagedUnitUnchanged});
+        EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextBackupFileRefused});
         EXPECT_TRUE(host.confirmations.empty());
-        EXPECT_EQ(model->userDataOutcome.message, kTextBackupFileDamagedUnitUnchanged);
+        EXPECT_EQ(model->userDataOutcome.message, kTextBackupFileRefused);
         EXPECT_TRUE(installation->Commands().BlockWrites().empty());
         EXPECT_TRUE(UserWrites().empty());
         EXPECT_TRUE(installation->Commands().TemplateWrites().empty());
