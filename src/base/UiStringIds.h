@@ -146,6 +146,14 @@ inline constexpr std::uint32_t kTextRestoreConfirm = 3782;
 inline constexpr std::uint32_t kTextBackupFileUnreadable = 40004;
 inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
+// Shown below 3782 before a restore writes: file format, users, templates, then the unit's
+// users now (40302: the unit's users could not be read).
+inline constexpr std::uint32_t kTextRestoreFileAndUnit = 40301;
+inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
+// Update log and status: the package folder (path) holds no packages; it cannot be read
+// (path, OS error).
+inline constexpr std::uint32_t kTextPackageFolderEmpty = 40303;
+inline constexpr std::uint32_t kTextPackageFolderUnreadable = 40304;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Honest outcomes of the window's commands (40250-40299).

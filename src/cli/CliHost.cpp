@@ -183,9 +183,15 @@ void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)
 
 bool CliHost::Confirm(std::uint32_t stringId, const std::string& text)
 {
-    // Naming the verb on the command line is the confirmation; the warning is still shown.
+    // Naming the verb on the command line is the confirmation unless a question was set;
+    // the warning is shown either way.
     ShowMessage(stringId, text);
-    return true;
+    if (question_ && options_.json) {
+        // The JSON events go to stdout; the person asked reads stderr.
+        std::lock_guard lock(mutex_);
+        err_ << WithoutTrailingNewlines(text) << '\n' << std::flush;
+    }
+    return !question_ || question_();
 }
 
 void CliHost::Logged(std::uint32_t stringId, const std::string& text)

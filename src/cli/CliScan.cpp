@@ -7,6 +7,8 @@
 #include "base/UiStrings.h"
 #include "model/RunEstimate.h"
 
+#include <string>
+
 namespace quorfw {
 
 // quorfwupdate scan: one scan run; the stations found, what the fitting packages offer.
@@ -23,6 +25,9 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
     MainModel& model = operation->model();
     const bool ok = operation->RunToEnd(StartScan(model, operation->host()));
 
+    // The update log has the same line; a technician at a terminal should not need it.
+    const std::string noPackages =
+        model.packages.empty() ? "The package folder " + model.packageFolder + " holds no packages (*.qup)." : "";
     if (arguments.json) {
         CliJson json = CliJson::object();
         json["ok"] = ok;
@@ -37,6 +42,9 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
                                 {"perStation", perStation},
                                 {"safetyBackupSeconds", model.updateEstimate->safetyBackupSeconds}};
         }
+        if (!noPackages.empty()) {
+            json["note"] = noPackages;
+        }
         context.out << JsonLine(json) << '\n';
     } else {
         context.out << "Converter " << operation->converter() << '\n';
@@ -48,6 +56,9 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
                 context.out << FormatUiString(kTextStationEstimate, station.serial, DurationText(station.seconds))
                             << '\n';
             }
+        }
+        if (!noPackages.empty()) {
+            context.out << noPackages << '\n';
         }
         context.out << (ok ? "Scan: ok\n" : "Scan: failed (see the update log for the details)\n");
     }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/FileRead.h"
+#include "base/AtomicFileWrite.h"
 #include "base/UiStringIds.h"
 #include "bus/BusSession.h"
 #include "bus/CommandFrames.h"
@@ -263,18 +264,26 @@ bool BackupRun::WriteAndVerify()
     const std::uint8_t format = BackupFormatFor(newFormat_);
     if (const FileWriteResult written = WriteBackupFile(model.userDataPath, set, format); !written) {
         ctx_.LogText(kTextBackupFileNotCreated, LoadUiString(kTextBackupFileNotCreated) + " " + written.failure + "\n");
-        ctx_.Message(kTextBackupFileNotCreated);
+        ctx_.host.ShowMessage(kTextBackupFileNotCreated,
+                              LoadUiString(kTextBackupFileNotCreated) + "\n" + written.failure);
         model.userDataOutcome.message = kTextBackupFileNotCreated;
         return false;
     }
     // A technician must not leave with a file that would not restore what the unit holds.
     // Read back without a trace: "Backup.log" records what a restore read.
+    // Standard output cannot be read back: the bytes it was given are checked instead.
     UserDataSet readBack;
-    const FileReadResult file = ReadWholeFile(model.userDataPath);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
-                                              file.bytes.size());
+    const bool toStandardOutput = IsStandardOutput(model.userDataPath);
+    const FileReadResult file = toStandardOutput ? FileReadResult{} : ReadWholeFile(model.userDataPath);
+    const std::vector<std::uint8_t> sent =
+        toStandardOutput ? BackupFileBytes(set, format) : std::vector<std::uint8_t>{};
+    const std::span<const std::uint8_t> bytes =
+        toStandardOutput ? std::span<const std::uint8_t>(sent)
+                         : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                                                         file.bytes.size());
     std::optional<std::string> difference;
-    if (!file || ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
+    if ((!toStandardOutput && !file) ||
+        ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
         difference = "the file cannot be read back";
     } else {
         difference = BackupDifference(set, readBack, format);

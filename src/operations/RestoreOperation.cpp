@@ -6,6 +6,7 @@
 
 #include "base/LittleEndian.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "bus/Broadcasts.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
@@ -66,8 +67,10 @@ public:
 private:
     enum class FileRead { Read, Failed, EndSilently };
 
+    void ReadUnitUserCount();
     [[nodiscard]] FileRead ReadFile();
     void ShowEstimate();
+    [[nodiscard]] bool ConfirmWrite();
     void CountAndCleanUp();
     [[nodiscard]] bool WriteBlocks();
     [[nodiscard]] bool WriteUserRecords();
@@ -103,17 +106,46 @@ void RestoreRun::Run()
         return;
     }
     unitNewFormat_ = UsesNewRecordFormat(ReadLe32(&session.unitInformation[kUnitInfoVersionOffset]));
+    ReadUnitUserCount();
     const FileRead read = ReadFile();
-    if (read == FileRead::EndSilently) {
-        End(false, false);
+    if (read != FileRead::Read) {
+        // A refused file is told with what it means for the unit: nothing was written.
+        End(false, read == FileRead::Failed);
         return;
     }
     CountAndCleanUp();
-    if (read == FileRead::Read) {
-        ShowEstimate();
+    ShowEstimate();
+    if (!ConfirmWrite()) {
+        model.userDataOutcome.cancelled = true;
+        End(false, false);
+        return;
     }
-    const bool ok = read == FileRead::Read && WriteBlocks() && WriteUserRecords() && WriteTemplates();
+    const bool ok = WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
+}
+
+void RestoreRun::ReadUnitUserCount()
+{
+    UserListRead current;
+    if (ReadUserList(ctx_.session, current)) {
+        ctx_.model.userDataOutcome.unitUsers = static_cast<int>(current.records.size() + current.newRecords.size());
+    }
+}
+
+// What the file holds beside what the unit holds now, before anything is overwritten.
+bool RestoreRun::ConfirmWrite()
+{
+    UserDataOutcome& outcome = ctx_.model.userDataOutcome;
+    const RestoreCounters& counters = ctx_.model.userData.counters;
+    outcome.format = fileFormat_;
+    outcome.users = counters.users;
+    outcome.templates = counters.templates0to9 + counters.templates10to14 + counters.templates15to19;
+    const std::string contents =
+        outcome.unitUsers >= 0
+            ? FormatUiString(kTextRestoreFileAndUnit, int{outcome.format}, outcome.users, outcome.templates,
+                             outcome.unitUsers)
+            : FormatUiString(kTextRestoreFileUnitUnknown, int{outcome.format}, outcome.users, outcome.templates);
+    return ctx_.host.Confirm(kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm) + "\n\n" + contents);
 }
 
 RestoreRun::FileRead RestoreRun::ReadFile()

@@ -1,5 +1,7 @@
 #include "operations/ScanUpdateOperation.h"
 
+#include "packages/PackageFolder.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -113,6 +115,7 @@ private:
 
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
+    void TellNoPackages();
 
     OperationContext& ctx_;
     UpdateFile working_;
@@ -126,6 +129,9 @@ void ScanRun::Run()
     ctx_.Step(kTextScanStart);
     if (model.operationMode) {
         model.updateOutcome = UpdateOutcome{};
+    }
+    if (model.packages.empty()) {
+        TellNoPackages();
     }
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
@@ -261,6 +267,19 @@ bool ScanRun::ReadModules()
         ok = FillPackageSelector(model, ctx_.host, session);
     }
     return ok;
+}
+
+// Nothing can be offered: say why and where, in the log and the status bar, rather than
+// leave the user with an empty selector.
+void ScanRun::TellNoPackages()
+{
+    const std::string& folder = ctx_.model.packageFolder;
+    const PackageFolderRead read = ReadPackageFolder(folder);
+    const std::uint32_t id = read.failure.empty() ? kTextPackageFolderEmpty : kTextPackageFolderUnreadable;
+    const std::string text = read.failure.empty() ? FormatUiString(kTextPackageFolderEmpty, folder)
+                                                  : FormatUiString(kTextPackageFolderUnreadable, folder, read.failure);
+    ctx_.LogText(id, text);
+    ctx_.ShowStatus(text);
 }
 
 void ScanRun::SetWorkingPackage(int itemData)

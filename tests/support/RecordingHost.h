@@ -35,6 +35,7 @@ public:
     bool endedWithSuccess = false;
     bool confirmAnswer = true;
     std::vector<std::uint32_t> confirmations;
+    std::vector<std::string> confirmTexts;
     std::function<void(std::uint32_t id)> onLogged;
     // ReportOutcome calls as (string id, code).
     std::vector<std::pair<std::uint32_t, int>> outcomes;
@@ -57,9 +58,10 @@ public:
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void ShowTimeLeft(double seconds) override { timesLeft.push_back(seconds); }
     void ShowMessage(std::uint32_t id, const std::string&) override { messages.push_back(id); }
-    bool Confirm(std::uint32_t id, const std::string&) override
+    bool Confirm(std::uint32_t id, const std::string& text) override
     {
         confirmations.push_back(id);
+        confirmTexts.push_back(text);
         return confirmAnswer;
     }
     void Logged(std::uint32_t id, const std::string& text) override
