@@ -146,6 +146,14 @@ inline constexpr std::uint32_t kTextRestoreConfirm = 3782;
 inline constexpr std::uint32_t kTextBackupFileUnreadable = 40004;
 inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
+// Shown below 3782 before a restore writes: file format, users, templates, then the unit's
+// users now (40302: the unit's users could not be read).
+inline constexpr std::uint32_t kTextRestoreFileAndUnit = 40301;
+inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
+// Update log and status: the package folder (path) holds no packages; it cannot be read
+// (path, OS error).
+inline constexpr std::uint32_t kTextPackageFolderEmpty = 40303;
+inline constexpr std::uint32_t kTextPackageFolderUnreadable = 40304;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Honest outcomes of the window's commands (40250-40299).
@@ -183,6 +191,12 @@ inline constexpr std::uint32_t kMessageOwnText = 0;
 inline constexpr std::uint32_t kTextVersionListTitle = 40153;
 inline constexpr std::uint32_t kTextPackageInfoTitle = 40154;
 inline constexpr std::uint32_t kTextInfoButton = 40155;
+// The estimate of an operation (%s: a duration such as "3 min 40 s").
+inline constexpr std::uint32_t kTextUpdateEstimate = 40600;   // duration
+inline constexpr std::uint32_t kTextTimeLeft = 40601;         // duration
+inline constexpr std::uint32_t kTextBackupEstimate = 40602;   // duration
+inline constexpr std::uint32_t kTextRestoreEstimate = 40603;  // duration
+inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duration
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

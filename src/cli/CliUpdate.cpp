@@ -4,6 +4,7 @@
 #include "operations/ScanUpdateOperation.h"
 #include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
+#include "cli/CliPackageFolder.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
@@ -83,8 +84,22 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         WriteResult(arguments, context, *operation, false, "The scan failed; nothing was programmed.");
         return kExitFailed;
     }
-    if (arguments.packageIndex) {
-        const int index = *arguments.packageIndex;
+    std::optional<int> packageIndex = arguments.packageIndex;
+    if (arguments.packageFile) {
+        for (std::size_t i = 0; i < model.selector.size() && !packageIndex; ++i) {
+            const UpdateFile* package = model.PackageOfItem(model.selector[i].itemData);
+            if (package != nullptr && IsNamedPackage(package->GetPath(), *arguments.packageFile)) {
+                packageIndex = static_cast<int>(i);
+            }
+        }
+        if (!packageIndex) {
+            context.err << "quorfwupdate update: --package " << *arguments.packageFile
+                        << ": no package of that file fits this installation (see `scan`)\n";
+            return kExitUsage;
+        }
+    }
+    if (packageIndex) {
+        const int index = *packageIndex;
         if (index >= static_cast<int>(model.selector.size())) {
             context.err << "quorfwupdate update: --package " << index << ": the selector lists "
                         << model.selector.size() << " package(s) for this installation (indexes from 0)\n";

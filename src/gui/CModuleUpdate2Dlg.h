@@ -118,6 +118,8 @@ public:
     void OnEnableSelectors(bool enabled);
     void OnShowSteps(int done, int total);
     void OnSetStatusText(const std::string& text);
+    // Negative: no time left to show.
+    void OnShowTimeLeft(double seconds);
     void OnReportOutcome(std::uint32_t stringId, const std::string& text, int code);
     void OnOperationEnded(bool succeeded);
 

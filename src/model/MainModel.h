@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/BaudRateFile.h"
+#include "model/RunEstimate.h"
 #include "model/DisplayedInstallation.h"
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
@@ -91,6 +92,9 @@ public:
     bool lastOperationSucceeded = false;
     // How the last update run ended, station by station; written by its worker.
     UpdateOutcome updateOutcome;
+    // The estimate of updating what the last scan showed with the chosen package; none when
+    // that scan offered no station. Written by the scan's worker before it ends.
+    std::optional<UpdateEstimate> updateEstimate;
 
     // --- Backup, restore and export. ---
     // The file the operation writes or reads.

@@ -123,6 +123,7 @@ public:
     void StopProgressTimer() override { next_.StopProgressTimer(); }
     void SetProgress(std::uint32_t percent) override { next_.SetProgress(percent); }
     void SetStatusText(const std::string& text) override { next_.SetStatusText(text); }
+    void ShowTimeLeft(double seconds) override { next_.ShowTimeLeft(seconds); }
     void ShowMessage(std::uint32_t stringId, const std::string& text) override
     {
         Witness(stringId, text);

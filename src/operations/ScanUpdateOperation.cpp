@@ -1,5 +1,7 @@
 #include "operations/ScanUpdateOperation.h"
 
+#include "packages/PackageFolder.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "model/PackageSelector.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "operations/UpdateProgramming.h"
 #include "packages/VersionNumber.h"
 #include "programming/SettingsMerge.h"
@@ -103,6 +106,7 @@ private:
     [[nodiscard]] bool ReadModules();
     void ChoosePackage(bool sameInstallation);
     void ShowInstallation();
+    void EstimateUpdate();
     void SendHold();
     void End(bool succeeded);
     void EndUpdate(bool noStepFailed);
@@ -111,6 +115,7 @@ private:
 
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
+    void TellNoPackages();
 
     OperationContext& ctx_;
     UpdateFile working_;
@@ -124,6 +129,9 @@ void ScanRun::Run()
     ctx_.Step(kTextScanStart);
     if (model.operationMode) {
         model.updateOutcome = UpdateOutcome{};
+    }
+    if (model.packages.empty()) {
+        TellNoPackages();
     }
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
@@ -165,6 +173,7 @@ void ScanRun::Run()
         SameInstallation(model, session) && (!model.operationMode || SameStations(shown, session));
     ChoosePackage(sameInstallation);
     ShowInstallation();
+    EstimateUpdate();
 
     if (!model.operationMode) {
         if (session.unit.present != 0) {
@@ -261,6 +270,19 @@ bool ScanRun::ReadModules()
     return ok;
 }
 
+// Nothing can be offered: say why and where, in the log and the status bar, rather than
+// leave the user with an empty selector.
+void ScanRun::TellNoPackages()
+{
+    const std::string& folder = ctx_.model.packageFolder;
+    const PackageFolderRead read = ReadPackageFolder(folder);
+    const std::uint32_t id = read.failure.empty() ? kTextPackageFolderEmpty : kTextPackageFolderUnreadable;
+    const std::string text = read.failure.empty() ? FormatUiString(kTextPackageFolderEmpty, folder)
+                                                  : FormatUiString(kTextPackageFolderUnreadable, folder, read.failure);
+    ctx_.LogText(id, text);
+    ctx_.ShowStatus(text);
+}
+
 void ScanRun::SetWorkingPackage(int itemData)
 {
     const UpdateFile* package = ctx_.model.PackageOfItem(itemData);
@@ -310,6 +332,27 @@ void ScanRun::ShowInstallation()
         model.displayed.unit.address = session.unit.address;
         ctx_.Log(kTextUnitVersions, session.unit.serial, VersionText(session.unit.version), packageVersion);
     }
+}
+
+void ScanRun::EstimateUpdate()
+{
+    MainModel& model = ctx_.model;
+    model.updateEstimate.reset();
+    const bool offered = model.displayed.UpdateOffered(kUnitRow) ||
+                         std::any_of(model.displayed.modules.begin(), model.displayed.modules.end(),
+                                     [](const ModuleInfo& row) { return row.reserved != 0; });
+    if (!offered || working_.GetPath().empty()) {
+        return;
+    }
+    // The images are prepared from the package as loaded for display; a package that no
+    // longer has them gives no estimate rather than a short one.
+    UpdateFile full;
+    if (!full.Load(working_.GetPath(), false)) {
+        return;
+    }
+    BusSession& session = ctx_.session;
+    model.updateEstimate = EstimateScannedUpdate(session, model.displayed, full, LocalYearMonth(session.clock()),
+                                                 LineTiming{model.baudRate});
 }
 
 void ScanRun::SendHold()

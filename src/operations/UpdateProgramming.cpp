@@ -68,6 +68,7 @@ private:
     };
 
     void CountSteps();
+    void ShowTimeLeft();
     void Passes();
     [[nodiscard]] bool ProgramUnit();
     [[nodiscard]] bool TransferUnitImage(const SharedBytes& image);
@@ -94,9 +95,18 @@ private:
     bool failed_ = false;
     std::vector<std::uint8_t> settingsTemplate_;
     std::vector<Programmed> programmed_;
+    // Stations whose transfer has ended, for the time left.
+    std::size_t transfersDone_ = 0;
     // The restart wait as last shown: seconds left, stations awaited.
     std::pair<int, int> shownWait_{-1, -1};
 };
+
+void ProgrammingRun::ShowTimeLeft()
+{
+    if (const auto& estimate = ctx_.model.updateEstimate) {
+        ctx_.host.ShowTimeLeft(UpdateSecondsLeft(*estimate, transfersDone_, 0.0));
+    }
+}
 
 bool ProgrammingRun::Marked(int row) const
 {
@@ -122,6 +132,7 @@ bool ProgrammingRun::Run()
     }
     AwaitRestarts();
     CheckRestarts();
+    ctx_.host.ShowTimeLeft(-1);
     ctx_.model.SetUpdateProgramming(false);
     return !failed_;
 }
@@ -174,6 +185,7 @@ bool ProgrammingRun::ProgramUnit()
     host.ShowSteps(1, total_);
     ctx_.Log(kTextUnitUpdateStart);
     host.SetStatusText(FormatUiString(kTextProgramming, unit.serial));
+    ShowTimeLeft();
     const std::string version = working_.GetVersion(static_cast<int>(unit.type));
 
     bool ok = false;
@@ -196,27 +208,14 @@ bool ProgrammingRun::ProgramUnit()
         ctx_.Log(kTextUpdateFailed);
     }
     host.StopProgressTimer();
+    ++transfersDone_;
     return ok;
 }
 
 bool ProgrammingRun::TransferUnitImage(const SharedBytes& image)
 {
-    const auto parts = SplitUnitImage(image.span());
-    if (!parts) {
-        return false;
-    }
-    std::vector<std::uint8_t> part1;
-    if (!DecryptPackageData(parts->part1, part1)) {
-        return false;
-    }
-    if (!parts->part2.empty()) {
-        // Only checked: the unit takes part 1; a package whose part 2 is damaged is refused.
-        std::vector<std::uint8_t> part2;
-        if (!DecryptPackageData(parts->part2, part2)) {
-            return false;
-        }
-    }
-    if (!TransferImage(ctx_.session, part1, kUnitTransferName, kUnitTransferSlot)) {
+    const auto part1 = UnitTransferPart(image.span());
+    if (!part1 || !TransferImage(ctx_.session, *part1, kUnitTransferName, kUnitTransferSlot)) {
         return false;
     }
     (void)ctx_.session.AwaitFrame();
@@ -239,6 +238,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     host.ShowSteps(done_ + 1, total_);
     ctx_.Log(kTextModuleUpdateStart, done_ + 1);
     host.SetStatusText(FormatUiString(kTextProgramming, slot.serial));
+    ShowTimeLeft();
     const std::string version = working_.GetVersion(static_cast<int>(slot.type));
 
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
@@ -255,6 +255,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
         ctx_.Log(kTextUpdateFailed);
     }
     host.StopProgressTimer();
+    ++transfersDone_;
     return ok;
 }
 
@@ -390,6 +391,7 @@ void ProgrammingRun::AwaitRestarts()
     BusSession& session = ctx_.session;
     const std::uint64_t startMs = session.clock().NowMs();
     std::size_t next = 0;
+    ShowTimeLeft();
     // A closed session answers nothing; waiting on would only spin.
     while (AnyAwaited() && session.clock().NowMs() - startMs <= kRestartWaitMs && session.IsOpen()) {
         ShowRestartWait(kRestartWaitMs - std::min(kRestartWaitMs, session.clock().NowMs() - startMs));
@@ -454,6 +456,26 @@ void ProgrammingRun::CheckRestarts()
 }
 
 }  // namespace
+
+std::optional<std::vector<std::uint8_t>> UnitTransferPart(std::span<const std::uint8_t> packageImage)
+{
+    const auto parts = SplitUnitImage(packageImage);
+    if (!parts) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> part1;
+    if (!DecryptPackageData(parts->part1, part1)) {
+        return std::nullopt;
+    }
+    if (!parts->part2.empty()) {
+        // Only checked: the unit takes part 1; a package whose part 2 is damaged is refused.
+        std::vector<std::uint8_t> part2;
+        if (!DecryptPackageData(parts->part2, part2)) {
+            return std::nullopt;
+        }
+    }
+    return part1;
+}
 
 bool ProgramUpdate(OperationContext& ctx, UpdateFile& working)
 {

@@ -15,6 +15,7 @@
 #include "base/SettingsStore.h"
 #include "base/UiStringIds.h"
 #include "cli/CliVerbs.h"
+#include "packages/PackageFolder.h"
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
 #include "sim/StrictJson.h"
@@ -500,6 +501,62 @@ TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
     EXPECT_EQ(Run({"wiegand", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
 }
 
+// Values the dialog would refuse, and empty ones it would read as 0, never reach the unit:
+// each was once written (a dropped serial or an empty code became facility code 0).
+TEST_F(CliVerbsTest, WiegandRefusesEveryValueTheDialogWouldNotTakeAndEmptyOnes)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    const std::string simulate = "--simulate=" + DataFile("installation-wiegand.json");
+    const struct {
+        std::vector<std::string> options;
+        const char* named;
+    } cases[] = {
+        {{"--scanner", "1=12345678901234:20"}, "--scanner 1 (serial number): \"12345678901234\""},
+        {{"--scanner", "1=:20"}, "--scanner 1: the serial number is empty"},
+        {{"--scanner", "1=93245500001111:"}, "--scanner 1: the facility code is empty"},
+        {{"--scanner", "2=93245500002222:5"}, "--scanner 1 (serial number)"},
+        {{"--scanner", "1=93245500001111:x"}, "--scanner 1 (facility code): \"x\""},
+        {{"--facility-code", ""}, "--facility-code: the value is empty"},
+        {{"--facility-code", "7x"}, "--facility-code: \"7x\""},
+        {{"--facility-code", "-1"}, "--facility-code: \"-1\""},
+        {{"--user-id-length", " "}, "--user-id-length: the value is empty"},
+        {{"--facility-length", "34"}, "--facility-length: \"34\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::filesystem::remove(Folder() + "/UpdateLog.txt");
+        std::vector<std::string> words = {"wiegand", simulate};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(Run(words), kExitUsage);
+        EXPECT_NE(Err().find(c.named), std::string::npos) << Err();
+        EXPECT_NE(Err().find("Nothing was sent"), std::string::npos) << Err();
+        // At most the scan that read the settings: the write would log a second one.
+        std::ifstream in(Folder() + "/UpdateLog.txt", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_LE(Count(log, LoadUiString(kTextScanStart)), 1u) << log;
+        EXPECT_TRUE(Out().empty()) << Out();
+    }
+}
+
+// An empty package folder is named in the scan's update log, not left as a bare failure; a
+// folder that cannot be listed is an error, not "0 packages".
+TEST_F(CliVerbsTest, EmptyAndUnreadablePackageFolders)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    (void)Run({"scan", "--simulate", "--folder", Folder()});
+    EXPECT_NE(Out().find("The package folder " + Folder() + "/ holds no packages"), std::string::npos) << Out();
+    std::ifstream in(Folder() + "/UpdateLog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(FormatUiString(kTextPackageFolderEmpty, Folder() + "/")), std::string::npos) << log;
+
+    // One that cannot be listed (here a file; a folder without read permission alike)
+    // reports its OS error; one not made yet simply holds nothing.
+    WriteFile("not-a-folder", "x");
+    EXPECT_EQ(ReadPackageFolder(Folder() + "/not-a-folder").failure, "Not a directory");
+    EXPECT_EQ(ReadPackageFolder(Folder() + "/missing").failure, "");
+    EXPECT_TRUE(ReadPackageFolder(Folder()).failure.empty());
+}
+
 TEST_F(CliVerbsTest, WiegandRefusesAUnitOfAnotherType)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
@@ -518,6 +575,7 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     const auto list = nlohmann::json::parse(Out());
     ASSERT_EQ(list["rows"].size(), 1u);
     EXPECT_EQ(list["rows"][0]["version"], "6.5.0.0");
+    EXPECT_EQ(list["rows"][0]["file"], "device-firmware.qup");
 
     const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
     ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk) << Err();
@@ -536,6 +594,13 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(events.back()["package"]["title"], "Scanner firmware 6.5.0.0");
     EXPECT_EQ(events.back()["versionAfterRestart"], "6.5.0.0");
     EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
+    // The same row by its file name, as `update --package` takes one too.
+    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "device-firmware.qup", "--json"}),
+              kExitOk)
+        << Err();
+    EXPECT_NE(Out().find("\"file\":\"device-firmware.qup\""), std::string::npos) << Out();
+    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
+    EXPECT_NE(Err().find("no package of that file"), std::string::npos) << Err();
 
     // The built-in installation: slot 0 is a scanner of another article.
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
