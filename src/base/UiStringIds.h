@@ -132,6 +132,10 @@ inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
+// Update-log entry: a signal stopped a bus operation (signal name, where it was).
+inline constexpr std::uint32_t kTextStoppedBySignal = 40350;
+// Status text and message: a log, report or trace file could not be written (the reason).
+inline constexpr std::uint32_t kTextFileNotWritten = 40351;
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.

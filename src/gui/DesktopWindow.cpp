@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "base/StartupFiles.h"
+#include "base/StopSignals.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
 
@@ -53,9 +57,29 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
 
+    // SIGINT, SIGTERM and SIGHUP close the window as a confirmed close does: the running
+    // operation stops the cooperative way. One before the window exists, or a further one
+    // while that close waits for the worker, ends the program at once.
+    StopSignals stopSignals(false);
+    std::unique_ptr<QSocketNotifier> notifier;
+    CModuleUpdate2Dlg* window = nullptr;
+    if (stopSignals.Installed()) {
+        notifier = std::make_unique<QSocketNotifier>(stopSignals.ReadFd(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+            while (const int signal = stopSignals.TakeSignal()) {
+                if (window == nullptr) {
+                    StopSignals::EndBy(signal);
+                }
+                CModuleUpdate2Dlg* closing = std::exchange(window, nullptr);
+                closing->CloseWithoutAsking();
+            }
+        });
+    }
+
     MessageBoxPrompts prompts;
     CModuleUpdate2Dlg dlg(WindowContext{setup.settings, setup.env, setup.clock, setup.transport, prompts,
                                         setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()});
+    window = &dlg;
     dlg.exec();
     return 0;
 }

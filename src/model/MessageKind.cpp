@@ -8,6 +8,7 @@ MessageKind MessageKindOf(std::uint32_t stringId)
 {
     switch (stringId) {
     case kMessageOwnText:
+    case kTextFileNotWritten:
         return MessageKind::Error;
     case kTextBackupFailed:
     case kTextRestoreFailed:

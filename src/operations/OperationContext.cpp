@@ -1,5 +1,6 @@
 #include "operations/OperationContext.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "model/GridRows.h"
@@ -29,14 +30,33 @@ OperationContext::OperationContext(MainModel& model, UpdateHost& host, BusSessio
 
 void OperationContext::LogText(std::uint32_t id, const std::string& text)
 {
-    // A log that cannot be written must not stop an update; the host still hears of it.
-    (void)log_.AppendUpdateLog(text);
+    // A log that cannot be written must not stop an update; the user is told instead.
+    if (const FileWriteResult written = log_.AppendUpdateLog(text); !written) {
+        FileNotWritten(written);
+    }
     host.Logged(id, text);
 }
 
 void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    (void)report_.AppendReportLine(serialNumber, versionText);
+    if (const FileWriteResult written = report_.AppendReportLine(serialNumber, versionText); !written) {
+        FileNotWritten(written);
+    }
+}
+
+void OperationContext::FileNotWritten(const FileWriteResult& failed)
+{
+    // A full disk fails every line after the first; the user needs to hear it once.
+    if (std::find(toldFailures_.begin(), toldFailures_.end(), failed.failure) != toldFailures_.end()) {
+        return;
+    }
+    toldFailures_.push_back(failed.failure);
+    host.FileNotWritten(failed.failure);
+}
+
+FileFailureSink OperationContext::FileFailures()
+{
+    return [this](const FileWriteResult& failed) { FileNotWritten(failed); };
 }
 
 void OperationContext::Message(std::uint32_t id)

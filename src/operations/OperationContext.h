@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/UiStrings.h"
 #include "model/MainModel.h"
@@ -33,6 +34,11 @@ public:
     void LogText(std::uint32_t id, const std::string& text);
     // Appends a report line for a programmed station.
     void Report(const std::string& serialNumber, const std::string& versionText);
+    // A log, report or trace line that could not be written: told to the host once per file
+    // and reason in this run. Nothing of the operation is undone for it.
+    void FileNotWritten(const FileWriteResult& failed);
+    // The same as a sink, for writers below the operations (the backup file's trace).
+    [[nodiscard]] FileFailureSink FileFailures();
     void Message(std::uint32_t id);
 
     // How the operation ended, for the operations that end with a result code (Wiegand
@@ -53,6 +59,7 @@ public:
 private:
     UpdateLog log_;
     UpdateReport report_;
+    std::vector<std::string> toldFailures_;
 };
 
 // The model's worker for an operation: gives `run` a context of the operation's model,

@@ -111,7 +111,8 @@ void RestoreRun::Run()
 RestoreRun::FileRead RestoreRun::ReadFile()
 {
     MainModel& model = ctx_.model;
-    const BackupReadResult result = ReadBackupFile(model.userDataPath, unitNewFormat_, model.userData);
+    const BackupReadResult result =
+        ReadBackupFile(model.userDataPath, unitNewFormat_, model.userData, {}, ctx_.FileFailures());
     fileFormat_ = result.formatByte;
     switch (result.outcome) {
     case BackupReadOutcome::Read:

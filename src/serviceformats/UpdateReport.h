@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileWriteResult.h"
+
 namespace quorfw {
 
 inline constexpr std::string_view kUpdateReportFileName = "UpdateLog-Report.txt";
@@ -29,8 +31,9 @@ public:
     UpdateReport(std::filesystem::path packageFolder, std::string userName,
                  std::string serviceNamespace = std::string(kUpdateServiceNamespace));
 
-    // Appends the line for one programmed station; false when the file cannot be written.
-    [[nodiscard]] bool AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
+    // Appends the line for one programmed station; not written, with the reason, when the
+    // file cannot take it.
+    [[nodiscard]] FileWriteResult AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
 
     std::filesystem::path FilePath() const { return folder_ / kUpdateReportFileName; }
 
