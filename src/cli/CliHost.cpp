@@ -209,8 +209,8 @@ void CliHost::Logged(std::uint32_t stringId, const std::string& text)
 
 void CliHost::FileNotWritten(const std::string& reason)
 {
-    if (run_ != nullptr) {
-        run_->FileNotWritten(reason);
+    if (run_ != nullptr && !run_->FileNotWritten(reason)) {
+        return;
     }
     std::lock_guard lock(mutex_);
     Event(JsonLine({{"event", "file-not-written"}, {"reason", reason}}));

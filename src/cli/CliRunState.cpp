@@ -2,14 +2,20 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include "cli/CliContext.h"
 
 namespace quorfw {
 
-void CliRunState::FileNotWritten(const std::string& reason)
+bool CliRunState::FileNotWritten(const std::string& reason)
 {
     std::lock_guard lock(mutex_);
+    if (std::find(filesNotWritten_.begin(), filesNotWritten_.end(), reason) != filesNotWritten_.end()) {
+        return false;
+    }
     filesNotWritten_.push_back(reason);
+    return true;
 }
 
 std::vector<std::string> CliRunState::FilesNotWritten() const

@@ -14,8 +14,9 @@ namespace quorfw {
 // output that failed. Shared by the verb's threads and the signal watcher.
 class CliRunState {
 public:
-    // --- Files the operation could not write (any thread). ---
-    void FileNotWritten(const std::string& reason);
+    // --- Files the operations could not write (any thread). ---
+    // False when this reason was already told in this run (a scan and its update both fail).
+    [[nodiscard]] bool FileNotWritten(const std::string& reason);
     [[nodiscard]] std::vector<std::string> FilesNotWritten() const;
 
     // --- The cooperative stop. ---
