@@ -55,6 +55,8 @@ void BM_Download200MiB(benchmark::State& state)
     }
     quorfw::GenericHTTPClient client;
     client.SetPort(port);
+    // Larger than any package may be, to measure the streaming: the size limit is raised.
+    client.SetTimeouts({.maxFileBytes = kFileBytes});
     const std::string url = "127.0.0.1/files/big.qup";
 
     double seconds = 0;

@@ -22,6 +22,9 @@ inline constexpr std::string_view kSettingsGroup = "Settings";
 // Value names and the defaults that apply when a value is absent.
 inline constexpr std::string_view kSettingUsb = "USB";
 inline constexpr int kDefaultUsb = 0;
+// The converter's id beside its index: the index alone picks another converter once the
+// list has changed.
+inline constexpr std::string_view kSettingConverter = "Converter";
 inline constexpr std::string_view kSettingPath = "Path";
 inline constexpr std::string_view kDefaultPath = "";
 inline constexpr std::string_view kSettingUsername = "Username";

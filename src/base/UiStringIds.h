@@ -98,6 +98,11 @@ inline constexpr std::uint32_t kTextProductLineC = 2156;
 inline constexpr std::uint32_t kTextProductLineE = 2159;
 inline constexpr std::uint32_t kTextProductLineH = 2170;
 inline constexpr std::uint32_t kTextProductLineD = 2999;
+// A new program version left to the system's package manager; one that could not be
+// installed; downloads that failed and were not kept.
+inline constexpr std::uint32_t kTextProgramLeftToPackageManager = 40400;
+inline constexpr std::uint32_t kTextProgramNotInstalled = 40401;
+inline constexpr std::uint32_t kTextDownloadsFailed = 40402;
 inline constexpr std::uint32_t kTextProductLineG = 3000;
 // OK waits: a download left going by Cancel has not ended yet.
 inline constexpr std::uint32_t kTextDownloadStillRunning = 40170;
@@ -132,6 +137,31 @@ inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
+// Honest outcomes of the window's commands (40250-40299).
+// Backup, restore or export pressed while an update programs: stop it?
+inline constexpr std::uint32_t kTextStopUpdateQuestion = 40250;
+// Scan or another bus command with no converter connected or chosen.
+inline constexpr std::uint32_t kTextNoConverter = 40251;
+// A restore that ended before anything was written: a refused file, or any other failure.
+inline constexpr std::uint32_t kTextBackupFileRefused = 40252;
+inline constexpr std::uint32_t kTextRestoreFailedUnchanged = 40253;
+// Device firmware: the question before programming (serial, current version, new version),
+// and the scanner after its restart: not back (version), another version (reported, programmed).
+inline constexpr std::uint32_t kTextDeviceFirmwareConfirm = 40254;
+inline constexpr std::uint32_t kTextDeviceFirmwareNotBack = 40255;
+inline constexpr std::uint32_t kTextDeviceFirmwareOtherVersion = 40256;
+// Status texts: a download left running in the background has ended.
+inline constexpr std::uint32_t kTextBackgroundDownloadNew = 40257;
+inline constexpr std::uint32_t kTextBackgroundDownloadNothing = 40258;
+inline constexpr std::uint32_t kTextBackgroundDownloadUnreachable = 40259;
+// The start-up reminder when no search has been made yet.
+inline constexpr std::uint32_t kTextNoSearchYet = 40260;
+// Status texts of the scan (stations found) and of the restart wait (stations, seconds
+// left; stations back, stations programmed).
+inline constexpr std::uint32_t kTextScanReading = 40261;
+inline constexpr std::uint32_t kTextScanEnded = 40262;
+inline constexpr std::uint32_t kTextRestartWait = 40263;
+inline constexpr std::uint32_t kTextRestartWaitEnded = 40264;
 // Update-log entry: a signal stopped a bus operation (signal name, where it was).
 inline constexpr std::uint32_t kTextStoppedBySignal = 40350;
 // Status text and message: a log, report or trace file could not be written (the reason).

@@ -27,10 +27,47 @@ const char* StatusName(DownloadStatus status)
         return "complete";
     case DownloadStatus::Broken:
         return "broken";
+    case DownloadStatus::TooLarge:
+        return "too-large";
+    case DownloadStatus::TimedOut:
+        return "timed-out";
     case DownloadStatus::NotFetched:
         return "not-fetched";
     }
     return "not-fetched";
+}
+
+// Why a file is not in the package folder, for the line on stderr.
+std::string FailureText(DownloadStatus status)
+{
+    switch (status) {
+    case DownloadStatus::Broken:
+        return "the transfer broke off; nothing was kept, the next run fetches it again";
+    case DownloadStatus::TooLarge:
+        return "larger than a package may be (" + std::to_string(kMaxPackageFileBytes / (1024 * 1024)) +
+               " MiB); refused, nothing was kept";
+    case DownloadStatus::TimedOut:
+        return "the transfer took too long; nothing was kept, the next run fetches it again";
+    case DownloadStatus::NotFetched:
+    case DownloadStatus::Complete:
+        break;
+    }
+    return "the service did not deliver the file";
+}
+
+const char* ProgramOutcomeName(ProgramUpdateOutcome outcome)
+{
+    switch (outcome) {
+    case ProgramUpdateOutcome::Installed:
+        return "installed";
+    case ProgramUpdateOutcome::LeftToPackageManager:
+        return "package-manager";
+    case ProgramUpdateOutcome::NotInstalled:
+        return "not-installed";
+    case ProgramUpdateOutcome::None:
+        break;
+    }
+    return "none";
 }
 
 // The run's reports: requests and results on stderr with a progress bar per file, or
@@ -84,9 +121,7 @@ public:
         if (json_) {
             Event({{"event", "downloaded"}, {"file", fileName}, {"status", StatusName(status)}});
         } else if (status != DownloadStatus::Complete) {
-            context_.err << "  " << fileName
-                         << (status == DownloadStatus::Broken ? ": the transfer broke off; the file is incomplete\n"
-                                                              : ": the service did not deliver the file\n");
+            context_.err << "  " << fileName << ": " << FailureText(status) << '\n';
         }
     }
 
@@ -101,13 +136,16 @@ public:
         }
     }
 
-    void ProgramInstalled(bool installed) override
+    void ProgramUpdateEnded(ProgramUpdateOutcome outcome) override
     {
         std::lock_guard lock(mutex_);
         if (json_) {
-            Event({{"event", "program"}, {"installed", installed}});
-        } else if (!installed) {
-            context_.err << "The program update could not be installed\n";
+            Event({{"event", "program"},
+                   {"installed", outcome == ProgramUpdateOutcome::Installed},
+                   {"outcome", ProgramOutcomeName(outcome)}});
+        } else if (outcome == ProgramUpdateOutcome::NotInstalled) {
+            context_.err << "The program update could not be installed: the update file is damaged or the program "
+                            "folder cannot be written; the program is unchanged\n";
         }
     }
 
@@ -211,7 +249,10 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
 
     const int result = run.DownloadResult();
     const bool programUpdated = run.ProgramUpdated();
-    for (const std::uint32_t id : DownloadOutcomeMessages(result, programUpdated)) {
+    const ProgramUpdateOutcome program = run.ProgramOutcome();
+    const DownloadRunFacts facts{result, programUpdated, program == ProgramUpdateOutcome::LeftToPackageManager,
+                                 program == ProgramUpdateOutcome::NotInstalled, run.FailedDownloads()};
+    for (const std::uint32_t id : DownloadOutcomeMessages(facts)) {
         if (arguments.json) {
             context.out << JsonLine({{"event", "message"}, {"id", id}, {"text", LoadUiString(id)}}) << '\n';
         } else {
@@ -238,7 +279,9 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
         }
         context.out << "\nReports sent: " << reports.sent << ", kept for the next run: " << reports.kept << '\n';
     }
-    return result == -1 ? kExitFailed : kExitOk;
+    // A download or installation that failed is a failed run, though the next run mends it.
+    const bool failed = result == -1 || facts.failedDownloads > 0 || facts.programNotInstalled;
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace quorfw

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "model/DownloadOutcome.h"
 #include "model/MainCommands.h"
 #include "model/PackageList.h"
 #include "model/StartupSettings.h"
@@ -136,13 +137,14 @@ void CModuleUpdate2Dlg::BuildControls()
     versionsDlg_ = new CUpdateListDlg(this);
     infoDlg_ = new CShowInfoDlg(this);
     wiegandDlg_ = new CWiegandDlg(context_.prompts, this);
-    deviceDlg_ = new CUpdDeviceDlg(this);
+    deviceDlg_ = new CUpdDeviceDlg(context_.prompts, this);
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.
     connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
+    connect(optionsDlg_, &COptionDlg::backgroundRunEnded, this, &CModuleUpdate2Dlg::OnBackgroundDownloadEnded);
     BuildCommandTable();
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
@@ -193,9 +195,9 @@ void CModuleUpdate2Dlg::BuildCommandTable()
         const UiTexts* texts = ProcessUiTexts();
         (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
     };
-    handlers_[kCommandBackup] = [this] { StartUserData(StartBackup, ChooseBackupFile(context_.prompts, this)); };
-    handlers_[kCommandRestore] = [this] { StartUserData(StartRestore, ChooseRestoreFile(context_.prompts, this)); };
-    handlers_[kCommandExport] = [this] { StartUserData(StartExport, ChooseExportFile(context_.prompts, this)); };
+    handlers_[kCommandBackup] = [this] { StartUserData(kCommandBackup, StartBackup, ChooseBackupFile); };
+    handlers_[kCommandRestore] = [this] { StartUserData(kCommandRestore, StartRestore, ChooseRestoreFile); };
+    handlers_[kCommandExport] = [this] { StartUserData(kCommandExport, StartExport, ChooseExportFile); };
     // The Wiegand settings as the last scan read them; Cancel leaves the displayed unit as it
     // is, and the write does not reset the display.
     handlers_[kCommandWiegand] = [this] {
@@ -213,6 +215,8 @@ void CModuleUpdate2Dlg::BuildCommandTable()
             return;
         }
         deviceDlg_->SetPackages(model_->packages);
+        const ModuleInfo& scanner = model_->displayed.modules[kDeviceFirmwareSlot];
+        deviceDlg_->SetScanner(scanner.serial, scanner.version);
         if (deviceDlg_->exec() == QDialog::Accepted && deviceDlg_->ChosenPackage() != nullptr) {
             const auto start = [this] { return StartDeviceFirmware(*model_, *host_, *deviceDlg_->ChosenPackage()); };
             AfterStart(runner_->StartAfterPrevious(start, {.outcomeInBox = true, .holdsSelectors = true}));
@@ -229,14 +233,14 @@ void CModuleUpdate2Dlg::InitDialog()
     setWindowTitle(UiText(kTextWindowCaption));
     setWindowIcon(ProgramIcon());
     infoButton_->setText(UiText(kTextInfoButton));
-    FillConverterSelector(startup.converterIndex);
+    FillConverterSelector(startup.converterId, startup.converterIndex);
     model.userName = startup.userName;
     model.packageFolder = startup.packageFolder;
     LoadPackageList(model);
     model.infoEnabled = false;
     infoButton_->setEnabled(false);
     if (startup.reminderDue) {
-        context_.prompts.Message(this, kTextDownloadReminder, LoadUiString(kTextDownloadReminder));
+        context_.prompts.Message(this, startup.reminderText, LoadUiString(startup.reminderText));
     }
     model.downgradeAllowed = startup.downgradeAllowed;
     if (startup.openOptionsDialog) {
@@ -245,7 +249,7 @@ void CModuleUpdate2Dlg::InitDialog()
     RefreshCommands();
 }
 
-void CModuleUpdate2Dlg::FillConverterSelector(int usbIndex)
+void CModuleUpdate2Dlg::FillConverterSelector(const std::string& converterId, int usbIndex)
 {
     MainModel& model = *model_;
     model.converters = context_.transport.Enumerate();
@@ -253,9 +257,7 @@ void CModuleUpdate2Dlg::FillConverterSelector(int usbIndex)
     for (const std::string& id : model.converters) {
         converterSelector_->addItem(QString::fromStdString(ConverterEntryText(id)));
     }
-    // A stored index beyond the list selects nothing (and is stored back as -1 at exit).
-    const int count = static_cast<int>(model.converters.size());
-    model.converterIndex = usbIndex >= 0 && usbIndex < count ? usbIndex : -1;
+    model.converterIndex = ChooseConverter(model.converters, converterId, usbIndex);
     converterSelector_->setCurrentIndex(model.converterIndex);
 }
 
@@ -356,7 +358,7 @@ void CModuleUpdate2Dlg::Close(bool logFirst)
         // A download left going by the options dialog's Cancel is stopped too, not waited for.
         (void)optionsDlg_->StopRun();
     });
-    (void)SaveExitSettings(context_.settings, model_->converterIndex, model_->packageFolder);
+    (void)SaveExitSettings(context_.settings, model_->converters, model_->converterIndex, model_->packageFolder);
 }
 
 void CModuleUpdate2Dlg::keyPressEvent(QKeyEvent* event)
@@ -408,11 +410,28 @@ void CModuleUpdate2Dlg::OnInfo()
     }
 }
 
-void CModuleUpdate2Dlg::StartUserData(UserDataStart start, const std::optional<std::string>& path)
+void CModuleUpdate2Dlg::StartUserData(std::uint32_t command, UserDataStart start, FileChoice chooseFile)
 {
+    // Asked before the file: No leaves the update going, and nothing else is asked.
+    const bool stopAgreed = StopQuestionBefore(command, *model_).has_value();
+    if (stopAgreed && !runner_->AgreeToStop(command)) {
+        return;
+    }
+    const std::optional<std::string> path = chooseFile(context_.prompts, this);
     if (path) {
-        AfterStart(runner_->StartAfterHandOver(handOverWaits_, [&] { return start(*model_, *host_, *path); },
+        AfterStart(runner_->StartAfterHandOver(handOverWaits_, command, stopAgreed,
+                                               [&] { return start(*model_, *host_, *path); },
                                                {.outcomeInBox = false, .holdsSelectors = true}));
+    }
+}
+
+void CModuleUpdate2Dlg::OnBackgroundDownloadEnded(int downloadResult)
+{
+    const BackgroundDownloadEnd end = BackgroundDownloadEndOf(downloadResult);
+    statusBar_->SetPaneText(0, UiText(end.statusText));
+    if (end.reloadPackages) {
+        reloadPending_ = OperationRunning() || model_->Busy();
+        ReloadPackages();
     }
 }
 
@@ -502,6 +521,10 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
     if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
+    }
+    if (reloadPending_ && !OperationRunning() && !model_->Busy()) {
+        reloadPending_ = false;
+        ReloadPackages();
     }
     RefreshCommands();
     if (!filesNotWritten_.empty()) {

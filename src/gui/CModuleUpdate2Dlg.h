@@ -82,6 +82,9 @@ public:
     [[nodiscard]] QAction* CommandAction(std::uint32_t command) const;
     // After new packages may have arrived (the options dialog): empty selector, new list.
     void ReloadPackages();
+    // A download left running by the options dialog's Cancel has ended: the status bar says
+    // how, and packages that arrived are loaded as OK would (once no operation runs).
+    void OnBackgroundDownloadEnded(int downloadResult);
 
     // Commands whose dialogs come from elsewhere (options, backup, ...): the window runs the
     // handler once it is set and keeps the command disabled while it is not.
@@ -141,13 +144,16 @@ private:
     // The handlers of the commands the window carries out itself, by command id.
     void BuildCommandTable();
     void InitDialog();
-    void FillConverterSelector(int usbIndex);
+    void FillConverterSelector(const std::string& converterId, int usbIndex);
 
     void OnPackageChosen(int index);
     void OnConverterChosen(int index);
     void OnInfo();
     using UserDataStart = MainModel::StartResult (*)(MainModel&, UpdateHost&, const std::string&);
-    void StartUserData(UserDataStart start, const std::optional<std::string>& path);
+    using FileChoice = std::optional<std::string> (*)(WindowPrompts&, QWidget*);
+    // Backup, restore and export: the stop question if an update programs, then the file,
+    // then the hand-over from a running operation.
+    void StartUserData(std::uint32_t command, UserDataStart start, FileChoice chooseFile);
     // While an operation runs a pick would not reach the model, and the next operation would
     // use the old choice: the selectors are disabled until the run has ended (by its worker
     // or, for runs that leave them alone, by the window).
@@ -178,6 +184,8 @@ private:
     SessionProgressBar* progress_ = nullptr;
     InstallationGrid* grid_ = nullptr;
     QTimer* optionsTimer_ = nullptr;  // timer 3
+    // Packages arrived in the background while an operation ran: loaded at its end.
+    bool reloadPending_ = false;
     // The texts of files not written in the running operation, for its end.
     std::vector<std::string> filesNotWritten_;
 };

@@ -192,6 +192,7 @@ void COptionDlg::OnTimer()
         EndRun();
     } else {
         ShowEarlierRunGoing(false);
+        emit backgroundRunEnded(run_->DownloadResult());
     }
 }
 
@@ -199,7 +200,10 @@ void COptionDlg::EndRun()
 {
     showsRun_ = false;
     unsetCursor();
-    for (const std::uint32_t id : DownloadOutcomeMessages(run_->DownloadResult(), run_->ProgramUpdated())) {
+    const DownloadRunFacts facts{run_->DownloadResult(), run_->ProgramUpdated(),
+                                 run_->ProgramOutcome() == ProgramUpdateOutcome::LeftToPackageManager,
+                                 run_->ProgramOutcome() == ProgramUpdateOutcome::NotInstalled, run_->FailedDownloads()};
+    for (const std::uint32_t id : DownloadOutcomeMessages(facts)) {
         prompts_.Message(this, id, LoadUiString(id));
     }
     (void)WriteLastUpdate(settings_, clock_.WallTime());

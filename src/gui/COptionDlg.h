@@ -55,6 +55,9 @@ public:
 signals:
     // The run has ended, also one left going in the background.
     void runEnded();
+    // ... and one left going by Cancel, with its download result (-1, 0, 1), which nobody
+    // was shown: the window tells the user.
+    void backgroundRunEnded(int downloadResult);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,11 +9,14 @@
 #include <QVBoxLayout>
 
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "packages/VersionNumber.h"
 #include "model/DeviceFirmwareList.h"
 #include "gui/DialogButtons.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/ReportList.h"
+#include "gui/WindowPrompts.h"
 
 namespace quorfw {
 
@@ -34,7 +37,7 @@ constexpr int kPackageIndexRole = Qt::UserRole;
 
 }  // namespace
 
-CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
+CUpdDeviceDlg::CUpdDeviceDlg(WindowPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts)
 {
     setObjectName(QStringLiteral("186"));
     setWindowTitle(UiText(kTextDeviceFirmwareCommand));
@@ -51,6 +54,10 @@ CUpdDeviceDlg::CUpdDeviceDlg(QWidget* parent) : QDialog(parent)
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
+    // Nothing selected, nothing to program.
+    ok_ = buttons->findChild<QPushButton*>(ControlName(controlid::buttons::kOk));
+    connect(list_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { ok_->setEnabled(!list_->selectedItems().isEmpty()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);
@@ -62,6 +69,12 @@ void CUpdDeviceDlg::SetPackages(std::vector<UpdateFile> packages)
     packages_ = std::move(packages);
     chosen_.reset();
     list_->clear();
+}
+
+void CUpdDeviceDlg::SetScanner(std::string serial, std::uint32_t version)
+{
+    scannerSerial_ = std::move(serial);
+    scannerVersion_ = version;
 }
 
 const UpdateFile* CUpdDeviceDlg::ChosenPackage() const
@@ -87,6 +100,7 @@ void CUpdDeviceDlg::FillList()
         item->setData(0, kPackageIndexRole, static_cast<qulonglong>(row.packageIndex));
         list_->addTopLevelItem(item);
     }
+    ok_->setEnabled(false);
 }
 
 void CUpdDeviceDlg::accept()
@@ -96,7 +110,15 @@ void CUpdDeviceDlg::accept()
     if (selected.isEmpty()) {
         return;
     }
-    chosen_ = static_cast<std::size_t>(selected.front()->data(0, kPackageIndexRole).toULongLong());
+    const auto index = static_cast<std::size_t>(selected.front()->data(0, kPackageIndexRole).toULongLong());
+    // The scanner restarts with the new firmware: the user says yes to this scanner and
+    // this version first. No leaves the dialog open for another choice.
+    const std::string question = FormatUiString(kTextDeviceFirmwareConfirm, scannerSerial_,
+                                                VersionText(scannerVersion_), selected.front()->text(2).toStdString());
+    if (!prompts_.AskOkCancel(this, kTextDeviceFirmwareConfirm, question)) {
+        return;
+    }
+    chosen_ = index;
     QDialog::accept();
 }
 

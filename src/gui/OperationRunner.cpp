@@ -5,6 +5,7 @@
 
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "model/MainCommands.h"
 #include "model/UpdateLog.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
@@ -76,14 +77,25 @@ MainModel::StartResult OperationRunner::Start(const std::function<MainModel::Sta
     if (result == MainModel::StartResult::Started) {
         state_ = State::Running;
         traits_ = traits;
+    } else if (result == MainModel::StartResult::NoConverter) {
+        // Not silently nothing: the user learns why nothing happened.
+        const std::string text = LoadUiString(kTextNoConverter);
+        host_.SetStatusText(text);
+        prompts_.Message(&window_, kTextNoConverter, text, LookOf(kTextNoConverter));
     }
     return result;
 }
 
-bool OperationRunner::StartAfterHandOver(const HandOverWaits& waits,
+bool OperationRunner::AgreeToStop(std::uint32_t command)
+{
+    const std::optional<std::uint32_t> question = StopQuestionBefore(command, model_);
+    return !question || prompts_.AskYesNo(&window_, *question, LoadUiString(*question));
+}
+
+bool OperationRunner::StartAfterHandOver(const HandOverWaits& waits, std::uint32_t command, bool stopAgreed,
                                          const std::function<MainModel::StartResult()>& start, RunTraits traits)
 {
-    if (!HandOverFromRunningWorker(waits)) {
+    if (!HandOverFromRunningWorker(waits, command, stopAgreed)) {
         return false;
     }
     const MainModel::StartResult result = Start(start, traits);
@@ -93,13 +105,18 @@ bool OperationRunner::StartAfterHandOver(const HandOverWaits& waits,
     return result == MainModel::StartResult::Started;
 }
 
-bool OperationRunner::HandOverFromRunningWorker(const HandOverWaits& waits)
+bool OperationRunner::HandOverFromRunningWorker(const HandOverWaits& waits, std::uint32_t command, bool stopAgreed)
 {
     if (model_.WaitForOperation(std::chrono::milliseconds{0})) {
         return true;
     }
     state_ = State::HandingOver;
     bool ended = waits.grace.count() > 0 && WaitForWorkerServing(waits.grace);
+    // An update may have begun to program during the wait: it is not stopped without a yes.
+    if (!ended && !ClosingOrClosed() && !stopAgreed && !AgreeToStop(command)) {
+        state_ = model_.Busy() ? State::Running : State::Idle;
+        return false;
+    }
     if (!ended && !ClosingOrClosed()) {
         // Told to stop, every wait of the worker ends and it ends its run. Its session is
         // never taken from under it: one that still runs after the bounded wait keeps it.

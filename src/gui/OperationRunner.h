@@ -72,14 +72,21 @@ public:
     void ShowOutcome(std::uint32_t stringId, const std::string& line, int code);
 
     // Scan, update, Wiegand and device firmware: waits for a worker that is still ending,
-    // then starts; true when it runs.
+    // then starts; true when it runs. Without a converter to open, the status bar and a
+    // message say so (every start).
     bool StartAfterPrevious(const std::function<MainModel::StartResult()>& start, RunTraits traits);
-    // Backup, restore and export: waits for a running worker, tells it to stop if it does not
-    // end in time, and waits again; then starts. The running worker still reads the model, so
-    // nothing is stored for the new run before it has ended. A worker that does not end is
-    // reported in the status bar; true when the new run runs.
-    bool StartAfterHandOver(const HandOverWaits& waits, const std::function<MainModel::StartResult()>& start,
-                            RunTraits traits);
+    // Backup, restore and export (`command`): whether the user agrees to stop the running
+    // operation for it. Only an update that programs needs a yes (StopQuestionBefore); the
+    // question is asked then, default No. True when the command may go ahead.
+    [[nodiscard]] bool AgreeToStop(std::uint32_t command);
+    // ... then: waits for a running worker, tells it to stop if it does not end in time, and
+    // waits again; then starts. An update that has begun to program while it waited is
+    // stopped only after a yes (`stopAgreed`: the user has given it already). The running
+    // worker still reads the model, so nothing is stored for the new run before it has
+    // ended. A worker that does not end is reported in the status bar; true when the new run
+    // runs.
+    bool StartAfterHandOver(const HandOverWaits& waits, std::uint32_t command, bool stopAgreed,
+                            const std::function<MainModel::StartResult()>& start, RunTraits traits);
     // The worker has reported its end; true when the window holds the selectors for it.
     bool OperationEnded();
 
@@ -96,7 +103,7 @@ public:
     void SetClosed() { state_ = State::Closed; }
 
 private:
-    [[nodiscard]] bool HandOverFromRunningWorker(const HandOverWaits& waits);
+    [[nodiscard]] bool HandOverFromRunningWorker(const HandOverWaits& waits, std::uint32_t command, bool stopAgreed);
     MainModel::StartResult Start(const std::function<MainModel::StartResult()>& start, RunTraits traits);
     void LogProgramClosed();
     [[nodiscard]] bool ClosingOrClosed() const { return state_ == State::Closing || state_ == State::Closed; }

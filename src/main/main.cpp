@@ -15,6 +15,7 @@
 #include "cli/CliConverterHub.h"
 #include "cli/CliSignalWatch.h"
 #include "cli/CliVerbs.h"
+#include "service/CProgrammUpdate.h"
 #include "base/Clock.h"
 #if QUORFW_DESKTOP_WINDOW
 #include "gui/DesktopWindow.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     using namespace quorfw;
     const std::vector<std::string> words(argv + 1, argv + argc);
 
+    // A program update killed half way is finished before this program does anything else.
+    (void)CompleteInterruptedProgramUpdate(ProgramFolder());
     (void)SetUpUiStrings(LanguageFolder(ProgramFolder()));
     SystemClock clock;
     QtSettingsStore settings;

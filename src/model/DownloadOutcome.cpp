@@ -5,20 +5,38 @@
 
 namespace quorfw {
 
-std::vector<std::uint32_t> DownloadOutcomeMessages(int downloadResult, bool programUpdated)
+std::vector<std::uint32_t> DownloadOutcomeMessages(const DownloadRunFacts& facts)
 {
     std::vector<std::uint32_t> messages;
-    if (programUpdated) {
+    if (facts.programUpdated) {
         messages.push_back(kTextProgramUpdated);
+    } else if (facts.programLeftToPackageManager) {
+        messages.push_back(kTextProgramLeftToPackageManager);
+    } else if (facts.programNotInstalled) {
+        messages.push_back(kTextProgramNotInstalled);
     }
-    if (downloadResult == -1) {
+    if (facts.failedDownloads > 0) {
+        messages.push_back(kTextDownloadsFailed);
+    }
+    if (facts.downloadResult == -1) {
         messages.push_back(kTextServiceUnreachable);
-    } else if (downloadResult == 1) {
+    } else if (facts.downloadResult == 1) {
         messages.push_back(kTextPackagesDownloaded);
-    } else {
+    } else if (facts.failedDownloads == 0) {
         messages.push_back(kTextNoNewPackages);
     }
     return messages;
+}
+
+BackgroundDownloadEnd BackgroundDownloadEndOf(int downloadResult)
+{
+    if (downloadResult == -1) {
+        return {kTextBackgroundDownloadUnreachable, false};
+    }
+    if (downloadResult == 1) {
+        return {kTextBackgroundDownloadNew, true};
+    }
+    return {kTextBackgroundDownloadNothing, false};
 }
 
 bool WriteLastUpdate(SettingsStore& settings, WallClockTime now)

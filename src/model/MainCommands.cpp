@@ -1,5 +1,6 @@
 #include "model/MainCommands.h"
 
+#include "base/UiStringIds.h"
 #include "bus/DeviceTypes.h"
 #include "model/MainModel.h"
 
@@ -46,6 +47,15 @@ std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& st
     default:
         return std::nullopt;
     }
+}
+
+std::optional<std::uint32_t> StopQuestionBefore(std::uint32_t command, const MainModel& model)
+{
+    const bool stopsOperation = command == kCommandBackup || command == kCommandRestore || command == kCommandExport;
+    if (stopsOperation && model.UpdateProgramming()) {
+        return kTextStopUpdateQuestion;
+    }
+    return std::nullopt;
 }
 
 bool CanEditWiegand(const MainModel& model)

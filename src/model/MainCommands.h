@@ -40,6 +40,11 @@ struct CommandState {
 // The enabling rule of a command; nullopt for an id that is not a toolbar command.
 [[nodiscard]] std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& state);
 
+// Backup, restore and export stop a running operation to take the bus. While an update
+// programs, that stop needs the user's yes: the question to ask first (string id), or
+// nullopt when the command may go ahead without one.
+[[nodiscard]] std::optional<std::uint32_t> StopQuestionBefore(std::uint32_t command, const MainModel& model);
+
 // The Wiegand command is enabled while no operation runs and the displayed unit is of
 // type 9.
 [[nodiscard]] bool CanEditWiegand(const MainModel& model);

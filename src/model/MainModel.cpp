@@ -89,6 +89,8 @@ MainModel::StartResult MainModel::StartOperation(bool mode, std::uint32_t ownAdd
 
 void MainModel::EndOperation()
 {
+    // However the run ended, nothing programs any more.
+    updateProgramming_.store(false);
     transport_.Close();
     std::lock_guard lock(sessionMutex_);
     session_.reset();

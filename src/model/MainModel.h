@@ -104,6 +104,12 @@ public:
     [[nodiscard]] bool AnyOffered() const { return anyOffered_.load(); }
     void SetAnyOffered() { anyOffered_.store(true); }
 
+    // An update programs the installation: from its first transfer until its restart check
+    // has ended. A stop then leaves stations half programmed, so the commands that would
+    // stop it ask first. Set by the worker, read by the window; thread-safe.
+    [[nodiscard]] bool UpdateProgramming() const { return updateProgramming_.load(); }
+    void SetUpdateProgramming(bool programming) { updateProgramming_.store(programming); }
+
     // --- Operations. ---
     enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled };
     using Worker = std::function<void(MainModel&, BusSession&)>;
@@ -142,6 +148,7 @@ private:
     Clock& clock_;
     std::array<RowCells, kModuleRowCount + 1> cells_{};
     std::atomic<bool> anyOffered_{false};
+    std::atomic<bool> updateProgramming_{false};
 
     mutable std::mutex sessionMutex_;
     std::unique_ptr<BusSession> session_;

@@ -17,6 +17,8 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     case kTextUpdateNotOffered:
     case kTextRestoreConfirm:
     case kTextBackupFileUnreadable:
+    case kTextBackupFileRefused:
+    case kTextRestoreFailedUnchanged:
     case kTextBackupFileNotCreated:
     case kTextBackupNotVerified:
         return MessageKind::Plain;

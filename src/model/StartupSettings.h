@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/Environment.h"
 
@@ -15,9 +16,11 @@ class SettingsStore;
 struct StartupSettings {
     std::uint32_t baudRate = 0;      // from the baud-rate file
     int converterIndex = 0;          // "USB": applied only when converters are listed
+    std::string converterId;         // "Converter": wins over "USB" when it is listed
     std::string userName;            // "Username", for the report lines
     std::string packageFolder;       // "Path" or the default folder; ends with '/' unless empty
     bool reminderDue = false;        // show the reminder message; "ShowDownload" is now 1
+    std::uint32_t reminderText = 0;  // its string id: long past, or no search made yet
     bool downgradeAllowed = false;   // "DowngradePossible" is exactly 613475
     bool openOptionsDialog = false;  // "ShowDownload" is 1: open the options 500 ms after start
 };
@@ -30,7 +33,15 @@ inline constexpr std::uint32_t kOptionsDialogDelayMs = 500;
 StartupSettings ReadStartupSettings(SettingsStore& settings, Clock& clock, const std::filesystem::path& baudRateFile,
                                     const EnvironmentLookup& env);
 
-// What the program stores when it ends: the converter index and the package folder.
-[[nodiscard]] bool SaveExitSettings(SettingsStore& settings, int converterIndex, const std::string& packageFolder);
+// The converter to select at start among those listed: the stored id when it is listed,
+// else the stored index when it lies in the list, else the first entry; -1 for an empty list.
+[[nodiscard]] int ChooseConverter(const std::vector<std::string>& converters, const std::string& storedId,
+                                  int storedIndex);
+
+// What the program stores when it ends: the converter index (-1: none selected), the
+// converter's id when one is selected (otherwise the stored id stays for the next start),
+// and the package folder.
+[[nodiscard]] bool SaveExitSettings(SettingsStore& settings, const std::vector<std::string>& converters,
+                                    int converterIndex, const std::string& packageFolder);
 
 }  // namespace quorfw

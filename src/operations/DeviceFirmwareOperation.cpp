@@ -15,6 +15,7 @@
 #include "operations/UnitConnection.h"
 #include "packages/PackageSections.h"
 #include "packages/UpdateFile.h"
+#include "packages/VersionNumber.h"
 #include "programming/ModuleProgramming.h"
 
 namespace quorfw {
@@ -24,6 +25,8 @@ namespace {
 // Device firmware is the image of the older finger scanners' module type.
 constexpr auto kDeviceFirmwareModuleType = static_cast<int>(kModuleTypeFingerScannerOld);
 constexpr auto kSlot = static_cast<std::uint8_t>(kDeviceFirmwareSlot);
+// How long the scanner has to come back with the programmed version, as in an update.
+constexpr std::uint64_t kRestartWaitMs = 20000;
 
 // The session works on the unit and slot 0 only; slot 0's address comes from the scan the
 // user saw, its information from the read below.
@@ -53,15 +56,19 @@ public:
     // UpdateModule's code, or why nothing was programmed.
     [[nodiscard]] int Run();
     [[nodiscard]] const std::string& Version() const { return version_; }
+    // The version the scanner reported after its restart (0: none).
+    [[nodiscard]] std::uint32_t ReportedVersion() const { return reported_; }
 
 private:
     [[nodiscard]] int Program();
+    [[nodiscard]] int AwaitRestart();
 
     OperationContext& ctx_;
     // The run's own copy: the programming reads its image, settings and articles.
     UpdateFile package_;
     std::vector<std::uint8_t> settingsTemplate_;
     std::string version_;
+    std::uint32_t reported_ = 0;
 };
 
 int DeviceFirmwareRun::Run()
@@ -95,7 +102,48 @@ int DeviceFirmwareRun::Program()
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
     const int code = UpdateModule(session, bytes, version_, kSlot, true, {&settingsTemplate_, package_.GetArticles()});
     host.StopProgressTimer();
-    return code;
+    return code == kProgramOk ? AwaitRestart() : code;
+}
+
+// The scanner goes on answering with its old version for a moment after the commit; it
+// counts as programmed only once it reports the new one. Its row then shows what it
+// reports, not what the scan before the programming found.
+int DeviceFirmwareRun::AwaitRestart()
+{
+    BusSession& session = ctx_.session;
+    ModuleInfo& slot = session.modules[kDeviceFirmwareSlot];
+    const ModuleInfo known = slot;
+    const std::uint32_t programmed = VersionToInt(version_);
+    const std::uint64_t startMs = session.clock().NowMs();
+    int shownSeconds = -1;
+    while (session.IsOpen() && session.clock().NowMs() - startMs <= kRestartWaitMs) {
+        const auto seconds = static_cast<int>((kRestartWaitMs - (session.clock().NowMs() - startMs) + 999) / 1000);
+        if (seconds != shownSeconds) {
+            shownSeconds = seconds;
+            ctx_.host.SetStatusText(FormatUiString(kTextRestartWait, 1, seconds));
+        }
+        (void)session.AnnounceLinkKey(kSlot);
+        if (!Identify(session, kSlot)) {
+            continue;
+        }
+        // An answer naming another serial number was damaged on the way: set aside.
+        if (slot.serial != known.serial) {
+            slot = known;
+            continue;
+        }
+        reported_ = slot.version;
+        if (reported_ == programmed) {
+            break;
+        }
+    }
+    if (reported_ != 0) {
+        ctx_.model.displayed.modules[kDeviceFirmwareSlot].version = reported_;
+        ctx_.ShowRow(kDeviceFirmwareSlot, true);
+    }
+    if (reported_ == programmed) {
+        return kProgramOk;
+    }
+    return reported_ != 0 ? kDeviceFirmwareOtherVersion : kDeviceFirmwareNotBack;
 }
 
 }  // namespace
@@ -114,6 +162,16 @@ void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package)
         break;
     case kDeviceFirmwareNoScanner:
         context.ReportOutcome(kTextDeviceFirmwareNoScanner, LoadUiString(kTextDeviceFirmwareNoScanner), code);
+        break;
+    case kDeviceFirmwareNotBack:
+        context.ReportOutcome(kTextDeviceFirmwareNotBack, FormatUiString(kTextDeviceFirmwareNotBack, run.Version()),
+                              code);
+        break;
+    case kDeviceFirmwareOtherVersion:
+        context.ReportOutcome(kTextDeviceFirmwareOtherVersion,
+                              FormatUiString(kTextDeviceFirmwareOtherVersion, VersionText(run.ReportedVersion()),
+                                             run.Version()),
+                              code);
         break;
     default:
         context.ReportOutcome(kTextDeviceFirmwareFailed, FormatUiString(kTextDeviceFirmwareFailed, code), code);

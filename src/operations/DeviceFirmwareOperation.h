@@ -14,6 +14,10 @@ class UpdateHost;
 inline constexpr int kDeviceFirmwareNotConnected = 10;
 // Module slot 0 did not give its information block, or is no scanner of the article.
 inline constexpr int kDeviceFirmwareNoScanner = 11;
+// Programmed, but the scanner did not report the programmed version within the restart
+// wait: not back at all, or back with another version.
+inline constexpr int kDeviceFirmwareNotBack = 12;
+inline constexpr int kDeviceFirmwareOtherVersion = 13;
 
 // Starts programming the chosen package's device firmware into module slot 0 (the tool's
 // own address, operation mode cleared, display not reset). The operation keeps its own
@@ -25,8 +29,10 @@ inline constexpr int kDeviceFirmwareNoScanner = 11;
 // device firmware, on the worker thread the model starts: connects, copies the displayed
 // unit and slot 0's address into the session, announces the link key, reads slot 0's
 // information block again (the programming carries it into the new image) and programs
-// only a scanner of the device firmware article. Reports the result code and ends the
-// operation itself (MainModel::EndOperation); it counts as succeeded for code 0.
+// only a scanner of the device firmware article; then waits for the scanner to come back
+// and shows in slot 0's row the version it reports. Reports the result code and ends the
+// operation itself (MainModel::EndOperation); it counts as succeeded for code 0: the
+// scanner runs the programmed version.
 void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package);
 
 }  // namespace quorfw

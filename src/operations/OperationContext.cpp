@@ -37,6 +37,21 @@ void OperationContext::LogText(std::uint32_t id, const std::string& text)
     host.Logged(id, text);
 }
 
+void OperationContext::Step(std::uint32_t id)
+{
+    const std::string text = LoadUiString(id);
+    LogText(id, text);
+    ShowStatus(text);
+}
+
+void OperationContext::ShowStatus(std::string text)
+{
+    while (text.ends_with('\n')) {
+        text.pop_back();
+    }
+    host.SetStatusText(text);
+}
+
 void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
     if (const FileWriteResult written = report_.AppendReportLine(serialNumber, versionText); !written) {

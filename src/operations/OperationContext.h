@@ -32,6 +32,11 @@ public:
         LogText(id, FormatUiString(id, args...));
     }
     void LogText(std::uint32_t id, const std::string& text);
+    // A step of the run: logged, and shown in the status bar (without the log's line break)
+    // so that the status bar says what the run does now.
+    void Step(std::uint32_t id);
+    // A status-bar text; a log text's line break is left off.
+    void ShowStatus(std::string text);
     // Appends a report line for a programmed station.
     void Report(const std::string& serialNumber, const std::string& versionText);
     // A log, report or trace line that could not be written: told to the host once per file

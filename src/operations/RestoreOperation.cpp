@@ -80,6 +80,10 @@ private:
     OperationContext& ctx_;
     bool unitNewFormat_ = false;
     std::uint8_t fileFormat_ = 0;
+    // The file was refused for its format, before anything was sent.
+    bool fileRefused_ = false;
+    // A write has gone out to the unit: from here on it may hold part of the file.
+    bool writeStarted_ = false;
 };
 
 void RestoreRun::Run()
@@ -125,7 +129,8 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     case BackupReadOutcome::FormatError:
         break;
     }
-    ctx_.Message(kTextBackupFileUnreadable);
+    // Told at the end, with what it means for the unit: nothing has been written.
+    fileRefused_ = true;
     return FileRead::Failed;
 }
 
@@ -173,6 +178,7 @@ bool RestoreRun::WriteBlocks()
     BusSession& session = ctx_.session;
     const UserDataSet& set = ctx_.model.userData;
     Progress(15);
+    writeStarted_ = true;
     if (!WriteDataBlock(session, UnitBlock1.writeSelector, set.unitBlock1)) {
         return false;
     }
@@ -308,8 +314,12 @@ void RestoreRun::End(bool succeeded, bool showOutcome)
                                                                counters.templates10to14, counters.templates15to19));
         model.userDataOutcome.message = kTextRestoreDone;
     } else if (showOutcome) {
-        ctx_.Message(kTextRestoreFailed);
-        model.userDataOutcome.message = kTextRestoreFailed;
+        // "Written in part" only when something was; otherwise the unit is as it was.
+        const std::uint32_t message = writeStarted_  ? kTextRestoreFailed
+                                      : fileRefused_ ? kTextBackupFileRefused
+                                                     : kTextRestoreFailedUnchanged;
+        ctx_.Message(message);
+        model.userDataOutcome.message = message;
     }
     EndUserDataOperation(ctx_, succeeded);
 }

@@ -83,6 +83,15 @@ bool SameStations(const DisplayedInstallation& shown, const BusSession& session)
     return true;
 }
 
+int StationsFound(const BusSession& session)
+{
+    int found = session.unit.present != 0 ? 1 : 0;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        found += session.modules[i].present != 0 ? 1 : 0;
+    }
+    return found;
+}
+
 class ScanRun {
 public:
     explicit ScanRun(OperationContext& ctx) : ctx_(ctx) {}
@@ -109,7 +118,7 @@ void ScanRun::Run()
     MainModel& model = ctx_.model;
     BusSession& session = ctx_.session;
 
-    ctx_.Log(kTextScanStart);
+    ctx_.Step(kTextScanStart);
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
     ctx_.host.EnableSelectors(false);
@@ -126,6 +135,7 @@ void ScanRun::Run()
         model.displayed.Clear();
     }
     if (scanOk) {
+        ctx_.host.SetStatusText(LoadUiString(kTextScanReading));
         scanOk = session.AnnounceLinkKey(BusSession::kAnnounceAll);
     }
     if (scanOk && session.unit.present != 0) {
@@ -154,6 +164,7 @@ void ScanRun::Run()
         if (session.unit.present != 0) {
             SendHold();
         }
+        ctx_.host.SetStatusText(FormatUiString(kTextScanEnded, StationsFound(session)));
         End(true);
         return;
     }

@@ -39,12 +39,12 @@ bool FindUnit(OperationContext& context)
     BusSession& session = context.session;
     std::uint32_t result = WaitForUnit(session, kWaitForUnitMs);
     if (result == kBusSilent) {
-        context.Log(kTextNoUnitAnswer);
+        context.Step(kTextNoUnitAnswer);
         if (ScanBus(session)) {
-            context.Log(kTextScanFoundStation);
+            context.Step(kTextScanFoundStation);
             result = kUnitAnswered;
         } else {
-            context.Log(kTextScanFoundNothing);
+            context.Step(kTextScanFoundNothing);
         }
     }
     session.clock().SleepMs(kAfterDiscoveryPauseMs);
@@ -55,7 +55,7 @@ bool ConnectToUnit(OperationContext& context, const std::function<void()>& befor
                    const std::function<void()>& afterInformation)
 {
     BusSession& session = context.session;
-    context.Log(kTextScanStart);
+    context.Step(kTextScanStart);
     if (!FindUnit(context) || !session.AnnounceLinkKey(BusSession::kAnnounceAll)) {
         return false;
     }
@@ -79,7 +79,7 @@ bool ConnectToUnit(OperationContext& context, const std::function<void()>& befor
 
 bool ConnectToDisplayedUnit(OperationContext& context)
 {
-    context.Log(kTextScanStart);
+    context.Step(kTextScanStart);
     const bool found = FindUnit(context);
     CopyDisplayedUnit(context.model.displayed, context.session);
     return found;

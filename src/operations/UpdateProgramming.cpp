@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/GridRows.h"
@@ -13,6 +14,7 @@
 #include "model/PackageAvailability.h"
 #include "operations/OperationContext.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "packages/UnitImage.h"
 #include "bus/ModuleParameterCommands.h"
 #include "bus/BusSession.h"
@@ -70,6 +72,9 @@ private:
     [[nodiscard]] bool ProgramModule(std::size_t slotIndex);
     void AwaitRestarts();
     [[nodiscard]] bool AnyAwaited() const;
+    // Programmed stations not back yet (or owing their settings).
+    [[nodiscard]] int StationsAwaited() const;
+    void ShowRestartWait(std::uint64_t leftMs);
     void AwaitModule(std::size_t slotIndex);
     void AwaitUnit();
     [[nodiscard]] bool BackWithProgrammedVersion(int row, const ModuleInfo& station);
@@ -86,6 +91,8 @@ private:
     bool failed_ = false;
     std::vector<std::uint8_t> settingsTemplate_;
     std::vector<Programmed> programmed_;
+    // The restart wait as last shown: seconds left, stations awaited.
+    std::pair<int, int> shownWait_{-1, -1};
 };
 
 bool ProgrammingRun::Marked(int row) const
@@ -112,6 +119,7 @@ bool ProgrammingRun::Run()
     }
     AwaitRestarts();
     CheckRestarts();
+    ctx_.model.SetUpdateProgramming(false);
     return !failed_;
 }
 
@@ -158,6 +166,7 @@ bool ProgrammingRun::ProgramUnit()
     ModuleInfo& unit = session.unit;
 
     const SharedBytes* image = ImageForType(working_, unit.type);
+    ctx_.model.SetUpdateProgramming(true);
     host.StartProgressTimer();
     host.ShowSteps(1, total_);
     ctx_.Log(kTextUnitUpdateStart);
@@ -221,6 +230,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const SharedBytes* settings = working_.GetSectionImage(SettingsSectionForModuleType(static_cast<int>(slot.type)));
     settingsTemplate_ = settings != nullptr ? settings->ToVector() : std::vector<std::uint8_t>{};
 
+    ctx_.model.SetUpdateProgramming(true);
     host.StartProgressTimer();
     host.ShowSteps(done_ + 1, total_);
     ctx_.Log(kTextModuleUpdateStart, done_ + 1);
@@ -328,6 +338,27 @@ void ProgrammingRun::AwaitUnit()
     }
 }
 
+int ProgrammingRun::StationsAwaited() const
+{
+    const BusSession& session = ctx_.session;
+    return static_cast<int>(std::count_if(programmed_.begin(), programmed_.end(), [&](const Programmed& p) {
+        const ModuleInfo& station =
+            p.row == kUnitRow ? session.unit : session.modules.at(static_cast<std::size_t>(p.row));
+        return station.restartPending != 0 || p.settingsOwed;
+    }));
+}
+
+void ProgrammingRun::ShowRestartWait(std::uint64_t leftMs)
+{
+    // Whole seconds, rounded up: "0 s left" only once the wait is over.
+    const auto seconds = static_cast<int>((leftMs + 999) / 1000);
+    const int awaited = StationsAwaited();
+    if (seconds != shownWait_.first || awaited != shownWait_.second) {
+        shownWait_ = {seconds, awaited};
+        ctx_.host.SetStatusText(FormatUiString(kTextRestartWait, awaited, seconds));
+    }
+}
+
 void ProgrammingRun::AwaitRestarts()
 {
     BusSession& session = ctx_.session;
@@ -335,8 +366,16 @@ void ProgrammingRun::AwaitRestarts()
     std::size_t next = 0;
     // A closed session answers nothing; waiting on would only spin.
     while (AnyAwaited() && session.clock().NowMs() - startMs <= kRestartWaitMs && session.IsOpen()) {
+        ShowRestartWait(kRestartWaitMs - std::min(kRestartWaitMs, session.clock().NowMs() - startMs));
         AwaitModule(kRestartSlotOrder[next++ % kRestartSlotOrder.size()]);
         AwaitUnit();
+    }
+    // What the wait found, not the last "Programming ..." line.
+    if (!programmed_.empty()) {
+        const int programmed = static_cast<int>(programmed_.size());
+        ctx_.host.SetStatusText(FormatUiString(kTextRestartWaitEnded, programmed - StationsAwaited(), programmed));
+    } else if (failed_) {
+        ctx_.ShowStatus(LoadUiString(kTextUpdateFailed));
     }
     ctx_.ShowRow(kUnitRow, true);
     for (int row = 0; row < kScannedModuleRows; ++row) {

@@ -82,7 +82,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
         ~FdCloser() { ::close(fd); }
     } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxPackageFileBytes) {
         return false;
     }
     try {

@@ -33,8 +33,13 @@ static_assert(kContainerTotalLengthOffset + 4 == kContainerLongHeaderSize);
 // file's bytes are held once. On false the buffer keeps the input.
 [[nodiscard]] bool DecryptPackageDataInPlace(std::vector<std::uint8_t>& buffer);
 
+// The largest package file the tool takes: a download is refused beyond it, and the
+// reader refuses a bigger file before reading it, so a stray large file costs no memory.
+inline constexpr std::uint64_t kMaxPackageFileBytes = 64ull * 1024 * 1024;
+
 // Reads a whole package file and decrypts it. An empty file gives true with an empty
-// output; a file that cannot be opened or read gives false.
+// output; a file that cannot be opened or read, or is larger than kMaxPackageFileBytes,
+// gives false.
 [[nodiscard]] bool ReadPackageFile(const std::filesystem::path& path, std::vector<std::uint8_t>& output);
 
 }  // namespace quorfw

@@ -7,6 +7,14 @@
 
 namespace quorfw {
 
+// What became of a program update the service offered in a run.
+enum class ProgramUpdateOutcome {
+    None,                  // none offered, or not downloaded completely
+    Installed,             // takes effect at the next start
+    LeftToPackageManager,  // the program folder is the system's: the file is kept, not installed
+    NotInstalled,          // damaged or not writable: nothing replaced; fetched again next run
+};
+
 // What a download run tells its front end while it runs, on the run's own thread. The
 // defaults do nothing, so a front end overrides only what it shows.
 class DownloadObserver {
@@ -21,8 +29,8 @@ public:
     virtual void DownloadEnded(const std::string& /*fileName*/, DownloadStatus /*status*/) {}
     // One queued report was sent; acknowledged or kept for a later run.
     virtual void ReportSent(bool /*acknowledged*/) {}
-    // A downloaded program update was installed (true) or its installation failed.
-    virtual void ProgramInstalled(bool /*installed*/) {}
+    // What became of a downloaded program update.
+    virtual void ProgramUpdateEnded(ProgramUpdateOutcome /*outcome*/) {}
 };
 
 }  // namespace quorfw

@@ -62,21 +62,37 @@ bool DownloadThread::WaitForEnd(std::chrono::milliseconds timeout)
 
 void DownloadThread::InstallProgramUpdate(const UpdateServiceClient& service)
 {
-    if (service.LastDownloadStatus() == DownloadStatus::Broken) {
-        // Installing a cut-off update would replace only some of the program's files;
-        // removed, it is downloaded again by the next run.
-        std::error_code ec;
-        std::filesystem::remove(service.LastDownloadPath(), ec);
-        return;
-    }
+    // A download that did not complete has already gone; the next run fetches it again.
     if (service.LastDownloadStatus() != DownloadStatus::Complete) {
         return;
     }
-    CProgrammUpdate installer(setup_.programFolder);
-    const bool installed = installer.Install(service.LastDownloadPath());
-    programUpdated_.store(installed);
+    std::error_code ec;
+    if (setup_.packagedProgramFolder(setup_.programFolder)) {
+        // Replacing files the package manager owns would fight it: the file is kept for
+        // the user, and the package manager installs the new version.
+        std::filesystem::rename(service.LastDownloadPath(), service.LastDownloadFinalPath(), ec);
+        programOutcome_ = ProgramUpdateOutcome::LeftToPackageManager;
+    } else {
+        if (setup_.killAtInstallFile == 0) {
+            return;
+        }
+        CProgrammUpdate installer(setup_.programFolder);
+        if (setup_.killAtInstallFile > 0) {
+            installer.StopAfterFiles(setup_.killAtInstallFile);
+        }
+        const bool installed = installer.Install(service.LastDownloadPath(), service.LastDownloadFinalPath());
+        if (setup_.killAtInstallFile > 0) {
+            return;
+        }
+        if (!installed) {
+            // Not kept under its name: the next run fetches it and tries again.
+            std::filesystem::remove(service.LastDownloadPath(), ec);
+        }
+        programUpdated_.store(installed);
+        programOutcome_ = installed ? ProgramUpdateOutcome::Installed : ProgramUpdateOutcome::NotInstalled;
+    }
     if (observer_ != nullptr) {
-        observer_->ProgramInstalled(installed);
+        observer_->ProgramUpdateEnded(programOutcome_);
     }
 }
 
@@ -85,6 +101,11 @@ void DownloadThread::Run()
     UpdateServiceClient service(client_, setup_.service.host + std::string(kServicePath), setup_.packageFolder,
                                 observer_);
     const auto stopping = [this] { return client_.stop.load(); };
+    programOutcome_ = ProgramUpdateOutcome::None;
+    // What a killed run left: an installation half done is finished first (it may still
+    // need its downloaded file), then the cut-off downloads go.
+    (void)CompleteInterruptedProgramUpdate(setup_.programFolder);
+    RemovePartialDownloads(setup_.packageFolder);
     int combined = 0;
     for (const std::string_view code : kHardwareCodes) {
         if (stopping()) {
@@ -107,10 +128,11 @@ void DownloadThread::Run()
             }
             return acknowledged;
         });
-        if (!stopping() && service.RequestPackage(kProgramCode) == 1 && !stopping()) {
+        if (!stopping() && service.RequestPackage(kProgramCode, true) == 1 && !stopping()) {
             InstallProgramUpdate(service);
         }
     }
+    failedDownloads_ = service.FailedDownloads();
     stopped_.store(stopping());
     running_.store(false);
 }

@@ -3,16 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "service/CProgrammUpdate.h"
+#include "service/DownloadObserver.h"
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
 #include "service/ServiceEndpoint.h"
 
 namespace quorfw {
 
-class DownloadObserver;
 class UpdateServiceClient;
 
 // What a download run works with.
@@ -22,6 +24,12 @@ struct DownloadSetup {
     // Where a program update is installed: the running program's folder.
     std::filesystem::path programFolder;
     HttpTimeouts timeouts;
+    // Whether the program folder is the package manager's (tests decide it where the user
+    // may write every folder).
+    std::function<bool(const std::filesystem::path&)> packagedProgramFolder = IsPackagedProgramFolder;
+    // Tests: the run ends as a kill would, before the program update is installed (0) or
+    // after this many of its files were replaced; -1: no such end.
+    int killAtInstallFile = -1;
 };
 
 // One download run on its own thread: asks for the newest package of every hardware code
@@ -55,6 +63,9 @@ public:
     // -1: the service could not be reached; 1: a new package was downloaded; 0: nothing new.
     int DownloadResult() const { return downloadResult_.load(); }
     bool ProgramUpdated() const { return programUpdated_.load(); }
+    // The program update step and the failed downloads of the last run (read once it has ended).
+    ProgramUpdateOutcome ProgramOutcome() const { return programOutcome_; }
+    int FailedDownloads() const { return failedDownloads_; }
     // The report step of the last run (read once the run has ended).
     ReportQueueResult Reports() const { return reports_; }
 
@@ -71,6 +82,8 @@ private:
     std::atomic<bool> programUpdated_{false};
     std::atomic<bool> stopped_{false};
     ReportQueueResult reports_;
+    ProgramUpdateOutcome programOutcome_ = ProgramUpdateOutcome::None;
+    int failedDownloads_ = 0;
 };
 
 }  // namespace quorfw

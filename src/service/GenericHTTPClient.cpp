@@ -52,6 +52,9 @@ struct Exchange {
     bool fileFailed = false;
     long long contentLength = 0;
     long long received = 0;
+    std::uint64_t maxBytes = 0;
+    bool tooLarge = false;
+    bool stalled = false;
     std::atomic<double>* progress = nullptr;
     const std::atomic<bool>* stop = nullptr;
     // Stall watch: the bytes moved so far and when that count last changed. Real time:
@@ -75,7 +78,8 @@ int OnTransferInfo(void* user, curl_off_t downTotal, curl_off_t downNow, curl_of
         exchange.lastMove = now;
         return 0;
     }
-    return now - exchange.lastMove > std::chrono::milliseconds(exchange.stallMs) ? 1 : 0;
+    exchange.stalled = now - exchange.lastMove > std::chrono::milliseconds(exchange.stallMs);
+    return exchange.stalled ? 1 : 0;
 }
 
 // The decimal number in the ten characters after "Content-Length:", blanks before it allowed.
@@ -103,9 +107,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (line == "\r\n" || line == "\n") {
         exchange.headersEnded = true;
         if (exchange.localPath != nullptr && exchange.file == nullptr && HasStatus200(exchange.headers)) {
+            exchange.contentLength = ContentLengthOf(exchange.headers);
+            // Announced too long: refused before a byte is stored.
+            if (static_cast<std::uint64_t>(exchange.contentLength) > exchange.maxBytes) {
+                exchange.tooLarge = true;
+                return 0;
+            }
             exchange.file = std::fopen(exchange.localPath->c_str(), "wb");
             exchange.fileFailed = exchange.file == nullptr;
-            exchange.contentLength = ContentLengthOf(exchange.headers);
             exchange.progress->store(0.0);
         }
     }
@@ -137,6 +146,10 @@ std::size_t OnDownloadBody(char* data, std::size_t size, std::size_t count, void
     const std::size_t bytes = size * count;
     if (exchange.file == nullptr) {
         return 0;  // not a 200 answer, or the file could not be created
+    }
+    if (static_cast<std::uint64_t>(exchange.received) + bytes > exchange.maxBytes) {
+        exchange.tooLarge = true;
+        return 0;
     }
     if (std::fwrite(data, 1, bytes, exchange.file) != bytes) {
         exchange.fileFailed = true;
@@ -176,6 +189,8 @@ CURLcode Perform(const std::string& host, const std::string& path, int port, con
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, postBody != nullptr ? timeouts.soapTotalMs : timeouts.fileTotalMs);
+    exchange.maxBytes = timeouts.maxFileBytes;
     exchange.stallMs = timeouts.stallMs;
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
@@ -294,8 +309,10 @@ DownloadStatus GenericHTTPClient::Download(std::string_view url, const std::file
     if (exchange.headersEnded) {
         responseHeaders = std::move(exchange.headers);
     }
+    const bool timedOut = result == CURLE_OPERATION_TIMEDOUT || exchange.stalled;
     if (exchange.file == nullptr) {
-        return DownloadStatus::NotFetched;
+        return exchange.tooLarge ? DownloadStatus::TooLarge
+                                 : (timedOut ? DownloadStatus::TimedOut : DownloadStatus::NotFetched);
     }
     const bool closed = std::fclose(exchange.file) == 0;
     if (result == CURLE_ABORTED_BY_CALLBACK && stop.load()) {
@@ -304,6 +321,12 @@ DownloadStatus GenericHTTPClient::Download(std::string_view url, const std::file
         std::error_code ignored;
         std::filesystem::remove(localPath, ignored);
         return DownloadStatus::NotFetched;
+    }
+    if (exchange.tooLarge) {
+        return DownloadStatus::TooLarge;
+    }
+    if (timedOut) {
+        return DownloadStatus::TimedOut;
     }
     const bool whole = result == CURLE_OK && closed && !exchange.fileFailed &&
                        (exchange.contentLength == 0 || exchange.received == exchange.contentLength);

@@ -1,24 +1,37 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "packages/PackageContainer.h"
+
 namespace quorfw {
 
-// Limits of one request. The defaults keep a run from hanging on a dead server.
+// Limits of one request. The defaults keep a run from hanging on a dead server, or on one
+// that trickles, and keep a file from filling the disk.
 struct HttpTimeouts {
     long connectMs = 30'000;
     // A transfer that moves no byte for this long is given up (checked about once a second).
     long stallMs = 60'000;
+    // The whole of a SOAP exchange, and of a file download, connection included.
+    long soapTotalMs = 60'000;
+    long fileTotalMs = 600'000;
+    // A file longer than this is refused while it arrives (at once when its announced length
+    // says so).
+    std::uint64_t maxFileBytes = kMaxPackageFileBytes;
 };
 
-// How a Download ended.
+// How a Download ended. Only Complete leaves the whole body in the file; after any other
+// the file at the path is absent or shorter than the body.
 enum class DownloadStatus {
     NotFetched,  // no connection, no 200 status, or the file could not be created: no file
     Complete,    // the whole response body is in the file
     Broken,      // the transfer broke off: the file is shorter than the body
+    TooLarge,    // longer than the limit: refused
+    TimedOut,    // the time limit of the request ran out, or nothing arrived for too long
 };
 
 // The two exchanges with the update service: a SOAP POST whose answer is kept in memory,

@@ -23,8 +23,13 @@ struct ReportQueueResult {
 // Sends the queued reports of the package folder, one line per call of send (true: the
 // service acknowledged it). A "UpdateLog-Reporting.txt" left by a run that broke off goes
 // first, then "UpdateLog-Report.txt"; the lines that are not acknowledged are appended to
-// "UpdateLog-Report.txt" in their order. Every line is sent once in the run or kept.
+// "UpdateLog-Report.txt" in their order. Every line is sent once in the run or kept, and
+// after each line the sending file holds only what is still to go, so a run that dies
+// sends at most one line twice. The files are changed under LockReportFiles;
+// whileMerging runs under that lock in the middle of taking the queue over (tests: an
+// append from another process at the worst moment).
 ReportQueueResult SendReportQueue(const std::filesystem::path& packageFolder,
-                                  const std::function<bool(std::string_view line)>& send);
+                                  const std::function<bool(std::string_view line)>& send,
+                                  const std::function<void()>& whileMerging = {});
 
 }  // namespace quorfw

@@ -1,6 +1,7 @@
 #include "service/UpdateServiceClient.h"
 
 #include <system_error>
+#include <vector>
 
 #include "serviceformats/UpdateReport.h"
 #include "service/DownloadObserver.h"
@@ -24,7 +25,26 @@ UpdateServiceClient::UpdateServiceClient(GenericHTTPClient& client, std::string 
 {
 }
 
-int UpdateServiceClient::RequestPackage(std::string_view hardwareCode)
+std::filesystem::path PartialDownloadPath(const std::filesystem::path& packageFolder, std::string_view fileName)
+{
+    return packageFolder / (std::string(kPartialDownloadPrefix) + std::string(fileName));
+}
+
+void RemovePartialDownloads(const std::filesystem::path& packageFolder)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> partial;
+    for (std::filesystem::directory_iterator it(packageFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(kPartialDownloadPrefix)) {
+            partial.push_back(it->path());
+        }
+    }
+    for (const std::filesystem::path& file : partial) {
+        std::filesystem::remove(file, ec);
+    }
+}
+
+int UpdateServiceClient::RequestPackage(std::string_view hardwareCode, bool keepTemporary)
 {
     if (observer_ != nullptr) {
         observer_->Requesting(hardwareCode);
@@ -53,12 +73,26 @@ int UpdateServiceClient::RequestPackage(std::string_view hardwareCode)
     if (observer_ != nullptr) {
         observer_->DownloadStarted(*fileName);
     }
-    lastDownloadStatus_ = client_.Download(*address, localPath);
-    lastDownloadPath_ = localPath;
+    const std::filesystem::path partial = PartialDownloadPath(packageFolder_, *fileName);
+    lastDownloadStatus_ = client_.Download(*address, partial);
+    lastDownloadPath_ = partial;
+    lastDownloadFinalPath_ = localPath;
+    if (lastDownloadStatus_ == DownloadStatus::Complete && !keepTemporary) {
+        std::filesystem::rename(partial, localPath, ec);
+        lastDownloadPath_ = localPath;
+        if (ec) {
+            lastDownloadStatus_ = DownloadStatus::NotFetched;
+        }
+    }
+    if (lastDownloadStatus_ != DownloadStatus::Complete) {
+        // Whatever arrived goes: the next run fetches the file again.
+        std::filesystem::remove(partial, ec);
+        ++failedDownloads_;
+    }
     if (observer_ != nullptr) {
         observer_->DownloadEnded(*fileName, lastDownloadStatus_);
     }
-    return 1;
+    return lastDownloadStatus_ == DownloadStatus::Complete ? 1 : 0;
 }
 
 bool UpdateServiceClient::ReportUpdate(std::string_view line)

@@ -25,16 +25,25 @@ public:
                         DownloadObserver* observer = nullptr);
 
     // One GetFirmwareVersion exchange and, when the answer names a file that is not yet in
-    // the package folder, its download. -1: no answer; 1: a download was started; 0 else.
-    [[nodiscard]] int RequestPackage(std::string_view hardwareCode);
+    // the package folder, its download: to a temporary name in the folder, renamed to its
+    // own name only when complete, so a broken transfer leaves no file that would pass for
+    // the package. -1: no answer; 1: the file was downloaded completely; 0 else (also a
+    // download that failed: FailedDownloads counts it).
+    // keepTemporary: a complete file stays under its temporary name (LastDownloadPath) for
+    // the caller to act on before it takes its own name (LastDownloadFinalPath).
+    [[nodiscard]] int RequestPackage(std::string_view hardwareCode, bool keepTemporary = false);
 
     // One FirmwareUpdated exchange for a report line; true when the service acknowledged it.
     [[nodiscard]] bool ReportUpdate(std::string_view line);
 
     // The local path of the last file RequestPackage downloaded; empty before.
     const std::filesystem::path& LastDownloadPath() const { return lastDownloadPath_; }
+    // The name it has in the package folder once complete.
+    const std::filesystem::path& LastDownloadFinalPath() const { return lastDownloadFinalPath_; }
     // How that download ended.
     DownloadStatus LastDownloadStatus() const { return lastDownloadStatus_; }
+    // Downloads that ended without a complete file.
+    int FailedDownloads() const { return failedDownloads_; }
 
 private:
     GenericHTTPClient& client_;
@@ -42,8 +51,19 @@ private:
     std::filesystem::path packageFolder_;
     DownloadObserver* observer_;
     std::filesystem::path lastDownloadPath_;
+    std::filesystem::path lastDownloadFinalPath_;
     DownloadStatus lastDownloadStatus_ = DownloadStatus::NotFetched;
+    int failedDownloads_ = 0;
 };
+
+// The temporary name a package is downloaded to: hidden, so no folder scan takes it, and
+// never a name the service may give (PackageFileNameOf refuses a leading dot).
+inline constexpr std::string_view kPartialDownloadPrefix = ".quorfw-download-";
+[[nodiscard]] std::filesystem::path PartialDownloadPath(const std::filesystem::path& packageFolder,
+                                                        std::string_view fileName);
+
+// Removes the temporary files a killed download left in the package folder.
+void RemovePartialDownloads(const std::filesystem::path& packageFolder);
 
 // The GetFirmwareVersion request element for a hardware code.
 [[nodiscard]] std::string GetFirmwareVersionBody(std::string_view hardwareCode);

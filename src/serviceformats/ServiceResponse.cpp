@@ -1,5 +1,7 @@
 #include "serviceformats/ServiceResponse.h"
 
+#include <algorithm>
+
 namespace quorfw {
 
 bool HasStatus200(std::string_view responseHeaders)
@@ -35,12 +37,29 @@ std::optional<std::string> PackageAddressOf(std::string_view headers, std::strin
     return std::string(body.substr(start, close - start));
 }
 
+bool IsToolsOwnFileName(std::string_view name)
+{
+    // The log, the report queue and the backup trace live in the package folder too. Compared
+    // without letter case, as folders shared with other machines may ignore it.
+    constexpr std::string_view kOwnFiles[] = {"UpdateLog.txt", "UpdateLog-Report.txt", "UpdateLog-Reporting.txt",
+                                              "Backup.log"};
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const std::string_view own : kOwnFiles) {
+        if (std::equal(name.begin(), name.end(), own.begin(), own.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> PackageFileNameOf(std::string_view address)
 {
     const std::size_t slash = address.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? address : address.substr(slash + 1);
+    // A leading dot: hidden names are the tool's own temporary files, never a package.
     if (name.empty() || name.find("..") != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos || name == ".") {
+        name.find('\0') != std::string_view::npos || name.starts_with('.') || IsToolsOwnFileName(name)) {
         return std::nullopt;
     }
     return std::string(name);

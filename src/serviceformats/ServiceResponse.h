@@ -18,8 +18,13 @@ namespace quorfw {
 
 // The file name an address names: the text after its last "/" (the whole address without
 // one). nullopt when the name is empty or could leave the package folder ("..",
-// a backslash, a NUL).
+// a backslash, a NUL), starts with a dot, or is one of the tool's own files of the package
+// folder (IsToolsOwnFileName).
 [[nodiscard]] std::optional<std::string> PackageFileNameOf(std::string_view address);
+
+// "UpdateLog.txt", "UpdateLog-Report.txt", "UpdateLog-Reporting.txt" or "Backup.log", in
+// any letter case: files of the package folder a download must never replace.
+[[nodiscard]] bool IsToolsOwnFileName(std::string_view name);
 
 // True when a FirmwareUpdated answer acknowledges the report.
 [[nodiscard]] bool IsReportAcknowledged(std::string_view headers, std::string_view body);

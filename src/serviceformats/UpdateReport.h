@@ -4,11 +4,20 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileLock.h"
 #include "base/FileWriteResult.h"
 
 namespace quorfw {
 
 inline constexpr std::string_view kUpdateReportFileName = "UpdateLog-Report.txt";
+
+// The report files of a package folder ("UpdateLog-Report.txt" and the queue being sent)
+// change only under this lock, taken on the folder, in the window and the command line
+// alike: an append cannot fall between a queue's read and its rewrite.
+[[nodiscard]] inline FileLock LockReportFiles(const std::filesystem::path& packageFolder)
+{
+    return FileLock(packageFolder);
+}
 
 // The XML namespace of the update service's request elements, used by the report lines and
 // by the service requests alike.

@@ -507,6 +507,20 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
     EXPECT_EQ(settings.ReadString("LastUpdate", ""), FormatLocalDateTime(clock.WallTime()));
 }
 
+TEST_F(CliVerbsTest, ADownloadCutOffSaysWhatFailedKeepsNothingAndFails)
+{
+    LocalService service;
+    service.files.Write("zq-3.qup", std::string(4000, 'p'));
+    service.simulator.Offer("ZQ", "zq-3.qup");
+    service.simulator.SetFaults({.closeMidFile = true});
+    EXPECT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder()}),
+              kExitFailed);
+    EXPECT_NE(Out().find(LoadUiString(kTextDownloadsFailed)), std::string::npos) << Out();
+    EXPECT_EQ(Out().find(LoadUiString(kTextNoNewPackages)), std::string::npos) << Out();
+    EXPECT_NE(Err().find("zq-3.qup: the transfer broke off"), std::string::npos) << Err();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder()) / "zq-3.qup"));
+}
+
 TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 {
     const std::string service = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());

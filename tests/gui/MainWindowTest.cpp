@@ -120,8 +120,9 @@ private slots:
         QCOMPARE(Selector(dlg, ids::kConverterSelector)->count(), 1);
         QCOMPARE(Selector(dlg, ids::kConverterSelector)->currentText(), QStringLiteral("sim"));
         QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 0);
-        // "LastUpdate" is absent: long past, so the reminder came and "ShowDownload" is 1 now.
-        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDownloadReminder});
+        // "LastUpdate" is absent: no search was ever made, which the reminder says, and
+        // "ShowDownload" is 1 now.
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoSearchYet});
         QCOMPARE(bench.settings.ReadInt(kSettingShowDownload, 0), 1);
         QVERIFY(Enabled(dlg, kCommandScan) && Enabled(dlg, kCommandExit));
         QVERIFY(!Enabled(dlg, kCommandUpdate));
@@ -138,6 +139,8 @@ private slots:
         CModuleUpdate2Dlg& dlg = bench.Open();
 
         QVERIFY(RunToEnd(dlg, kCommandScan));
+        auto* pane0 = dlg.findChild<QLabel*>("pane0");
+        QCOMPARE(pane0->text(), QString::fromStdString(FormatUiString(kTextScanEnded, 4)));
         // Unit row, then module rows 0-2 as found; row 3 stays hidden.
         QCOMPARE(Cell(dlg, ids::kUnitRow.serial), QStringLiteral("10030100001234"));
         QCOMPARE(Cell(dlg, ids::kUnitRow.version), QStringLiteral("2.5.3.10"));
@@ -189,6 +192,59 @@ private slots:
         QVERIFY(Cell(dlg, ids::kModuleRows[1].state).startsWith("Ok: "));
         QCOMPARE(Cell(dlg, ids::kModuleRows[2].state), UiText(kTextUpdateNotOffered));
         QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->value(), 0);
+        QVERIFY(Enabled(dlg, kCommandScan));
+        // What the restart wait found, not the last "Programming ..." line.
+        QCOMPARE(pane0->text(), QString::fromStdString(FormatUiString(kTextRestartWaitEnded, 3, 3)));
+        QVERIFY(!dlg.model().UpdateProgramming());
+    }
+
+    // Backup during an update's programming asks first (default No); No leaves the update
+    // going to its verified end and starts nothing. (Yes: UserDataWindowTest.)
+    void backupDuringAnUpdateAnsweredNo()
+    {
+        WindowBench bench("backup-no");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        bench.prompts.messages.clear();
+        bench.prompts.fileAnswers = {bench.folder().string() + "/unit.bin"};
+        bool pressed = false;
+        bool programming = false;
+        connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, [&](int done, int) {
+            if (done == 1 && !pressed) {
+                pressed = true;
+                programming = dlg.model().UpdateProgramming();
+                QTimer::singleShot(0, &dlg, [&] { dlg.CommandAction(kCommandBackup)->trigger(); });
+            }
+        });
+        QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
+        QVERIFY(RunToEnd(dlg, kCommandUpdate));
+        QVERIFY(pressed && programming);
+        QCOMPARE(bench.prompts.questions, (std::vector<std::uint32_t>{kTextUpdateConfirm, kTextStopUpdateQuestion}));
+        QVERIFY(bench.prompts.fileRequests.empty());
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextUpdateDone});
+        // Every programmed station came back with the new version.
+        const std::pair<int, ids::GridRowIds> programmed[] = {{kUnitRow, ids::kUnitRow},
+                                                              {0, ids::kModuleRows[0]},
+                                                              {1, ids::kModuleRows[1]}};
+        for (const auto& [row, cells] : programmed) {
+            QVERIFY(dlg.model().Cells(row).restartCheck == RestartCheck::Verified);
+            QVERIFY(Cell(dlg, cells.state).startsWith("Ok: "));
+        }
+        QVERIFY(!std::filesystem::exists(bench.folder() / "unit.bin"));
+    }
+
+    void scanWithoutAConverterSaysSo()
+    {
+        WindowBench bench("no-converter");
+        ListedConverters none({});
+        CModuleUpdate2Dlg& dlg = bench.Open(&none);
+        QCOMPARE(Selector(dlg, ids::kConverterSelector)->currentIndex(), -1);
+        dlg.CommandAction(kCommandScan)->trigger();
+        QVERIFY(!dlg.OperationRunning());
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoConverter});
+        QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), UiText(kTextNoConverter));
         QVERIFY(Enabled(dlg, kCommandScan));
     }
 
@@ -299,34 +355,44 @@ private slots:
         QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 1);
     }
 
-    void storedConverterIndex_data()
+    void storedConverter_data()
     {
+        QTest::addColumn<QString>("id");
         QTest::addColumn<int>("usb");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("text");
-        QTest::newRow("second of two") << 1 << 1 << "930105FT2";
-        QTest::newRow("beyond the list") << 2 << -1 << "";
-        QTest::newRow("negative") << -3 << -1 << "";
+        QTest::newRow("second of two") << "" << 1 << 1 << "930105FT2";
+        // FT2 was the only converter (index 0); now FT1 is plugged in too and listed first.
+        QTest::newRow("by id, another listed first") << "FT2" << 0 << 1 << "930105FT2";
+        QTest::newRow("id gone, by index") << "FT7" << 0 << 0 << "930105FT1";
+        QTest::newRow("beyond the list: the first") << "" << 2 << 0 << "930105FT1";
+        QTest::newRow("negative: the first") << "" << -3 << 0 << "930105FT1";
     }
 
-    void storedConverterIndex()
+    void storedConverter()
     {
+        QFETCH(QString, id);
         QFETCH(int, usb);
         QFETCH(int, selected);
         QFETCH(QString, text);
         WindowBench bench("usb");
         ListedConverters converters({"FT1", "FT2"});
         (void)bench.settings.WriteInt(kSettingUsb, usb);
+        if (!id.isEmpty()) {
+            (void)bench.settings.WriteString(kSettingConverter, id.toStdString());
+        }
         CModuleUpdate2Dlg& dlg = bench.Open(&converters);
         QComboBox* selector = Selector(dlg, ids::kConverterSelector);
         QCOMPARE(selector->count(), 2);
         QCOMPARE(selector->itemText(0), QStringLiteral("930105FT1"));
         QCOMPARE(selector->currentIndex(), selected);
         QCOMPARE(selector->currentText(), text);
+        QCOMPARE(dlg.model().converterIndex, selected);
 
         dlg.CommandAction(kCommandExit)->trigger();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(bench.settings.ReadInt(kSettingUsb, 99), selected);
+        QCOMPARE(QString::fromStdString(bench.settings.ReadString(kSettingConverter, "")), text.mid(6));
         QVERIFY(bench.ReadFile("UpdateLog.txt").ends_with(LoadUiString(kTextProgramClosed)));
     }
 

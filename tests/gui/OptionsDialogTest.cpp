@@ -19,6 +19,7 @@
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/OptionChecks.h"
+#include "service/UpdateServiceClient.h"
 #include "serviceformats/ProgramUpdateFile.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
@@ -95,8 +96,8 @@ private slots:
         COptionDlg& dlg = window.OptionsDialog();
         QVERIFY(!dlg.isVisible());
         QTRY_VERIFY(dlg.isVisible());
-        // The reminder came first (no check ever), then the dialog opened by itself.
-        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDownloadReminder});
+        // The reminder came first (no check ever, which it says), then the dialog opened by itself.
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoSearchYet});
 
         QCOMPARE(dlg.windowTitle(), UiText(kTextOptionsTitle));
         QCOMPARE(Control<QGroupBox>(dlg, optionIds::kProductLines)->title(), UiText(kTextProductLines));
@@ -252,7 +253,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), kRunTimeoutMs);
         QVERIFY(!status->isVisible());
         QVERIFY(dlg.isVisible());
-        // The background run's outcome is not shown and not stored.
+        // The background run's outcome is told in the status bar, in no box, and not stored.
+        QCOMPARE(window.findChild<QLabel*>("pane0")->text(), UiText(kTextBackgroundDownloadNew));
         QVERIFY(bench.prompts.messages.empty());
         QCOMPARE(bench.settings.ReadString(kSettingLastUpdate, ""), lastUpdate);
         QCOMPARE(reloaded.count(), 0);
@@ -285,10 +287,18 @@ private slots:
         QVERIFY(!window.CommandAvailable(kCommandUpdate));
         QVERIFY(window.CommandAction(kCommandScan)->isEnabled());
 
+        // Once it has ended the status bar says so, and the packages it brought are loaded as
+        // OK would: the selector is empty and update waits for the next scan.
         service.simulator.HoldFilesAtHalf(false);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CommandAction(kCommandUpdate)->isEnabled(), kRunTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel*>("pane0")->text(), UiText(kTextBackgroundDownloadNew),
+                                  kRunTimeoutMs);
         QVERIFY(!dlg.RunGoing());
         QVERIFY(bench.prompts.messages.empty());
+        QCOMPARE(Control<QComboBox>(window, ids::kPackageSelector)->count(), 0);
+        QVERIFY(!window.CommandAction(kCommandUpdate)->isEnabled());
+        window.CommandAction(kCommandScan)->trigger();
+        QVERIFY(ended.wait(kRunTimeoutMs));
+        QVERIFY(window.CommandAction(kCommandUpdate)->isEnabled());
     }
 
     void closingTheWindowStopsABackgroundRunWithoutWaitingForIt()
@@ -305,7 +315,9 @@ private slots:
         COptionDlg& dlg = OpenOptions(window);
         QTest::mouseClick(Control<QPushButton>(dlg, buttons::kOk), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Control<QProgressBar>(dlg, optionIds::kProgress)->value(), 50, kRunTimeoutMs);
-        QVERIFY(std::filesystem::exists(bench.folder() / "zq.qup"));
+        // Under its temporary name: only a complete file takes the package's name.
+        QVERIFY(std::filesystem::exists(PartialDownloadPath(bench.folder(), "zq.qup")));
+        QVERIFY(!std::filesystem::exists(bench.folder() / "zq.qup"));
         QTest::mouseClick(Control<QPushButton>(dlg, buttons::kCancel), Qt::LeftButton);
 
         QElapsedTimer closing;
@@ -315,6 +327,7 @@ private slots:
         QVERIFY(!dlg.RunGoing());
         QVERIFY(closing.elapsed() < std::chrono::milliseconds(COptionDlg::kStopWait).count());
         // The cut-off package is gone, so the next run fetches it again.
+        QVERIFY(!std::filesystem::exists(PartialDownloadPath(bench.folder(), "zq.qup")));
         QVERIFY(!std::filesystem::exists(bench.folder() / "zq.qup"));
         QVERIFY(bench.prompts.messages.empty());
     }

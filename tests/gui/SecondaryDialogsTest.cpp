@@ -526,10 +526,21 @@ private slots:
                 }
             }
             QVERIFY(list->selectionBehavior() == QAbstractItemView::SelectRows);
-            // OK without a chosen row has nothing to program: the dialog stays.
+            // Without a chosen row there is nothing to program: OK is disabled.
             QVERIFY(list->selectedItems().isEmpty());
+            QPushButton* ok = Control<QPushButton>(dialog, buttons::kOk);
+            QVERIFY(!ok->isEnabled());
             Click(dialog, buttons::kOk);
             QVERIFY(dialog.isVisible());
+            // A chosen row: OK asks, naming the scanner, its version and the new one; Cancel
+            // of that question leaves the dialog open and nothing chosen.
+            list->setCurrentItem(list->topLevelItem(1));
+            QVERIFY(ok->isEnabled());
+            bench.prompts.okCancelAnswer = false;
+            Click(dialog, buttons::kOk);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(bench.prompts.questions, std::vector<std::uint32_t>{kTextDeviceFirmwareConfirm});
+            QVERIFY(dialog.ChosenPackage() == nullptr);
             Click(dialog, buttons::kCancel);
         });
         dlg.CommandAction(kCommandDeviceFirmware)->trigger();
@@ -566,6 +577,11 @@ private slots:
         QVERIFY(receiver != nullptr && receiver->WasDeviceContainer());
         QCOMPARE(receiver->Count().commits, std::uint32_t{1});
 
+        QCOMPARE(bench.prompts.questions, std::vector<std::uint32_t>{kTextDeviceFirmwareConfirm});
+        QCOMPARE(bench.prompts.questionTexts.front(),
+                 FormatUiString(kTextDeviceFirmwareConfirm, "93245500001234", "6.4.9.1", "6.5.0.0"));
+        // Slot 0's row shows what the scanner reports after its restart, without a scan.
+        QCOMPARE(Control(dlg, ids::kModuleRows[0].version)->text(), QStringLiteral("6.5.0.0"));
         const std::string outcome = FormatUiString(kTextDeviceFirmwareProgrammed, "6.5.0.0");
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextDeviceFirmwareProgrammed});
         QCOMPARE(bench.prompts.messageTexts.front(), outcome);

@@ -373,9 +373,12 @@ private slots:
             QVERIFY(w.dlg->CommandAction(kCommandUpdate)->isEnabled());
         }
         prompts.messages.clear();
+        prompts.questions.clear();
         w.dlg->SetHandOverWaits({std::chrono::milliseconds{graceMs}, std::chrono::milliseconds{kRunTimeoutMs}});
         const std::string path = w.Path("unit.bin");
         prompts.fileAnswers = {path};
+        // An update that programs is stopped only after the user's yes.
+        prompts.yesNoAnswers = {true};
         QSignalSpy ended(w.dlg, &CModuleUpdate2Dlg::operationEnded);
         std::vector<int> steps;
 
@@ -411,6 +414,12 @@ private slots:
         if (update) {
             QVERIFY(!steps.empty() && steps.back() < 5);
         }
+        // Asked (before the file) only when the stop would cut an update's programming short;
+        // the update of this unit with modules was confirmed at its start.
+        const std::vector<std::uint32_t> asked =
+            update ? std::vector<std::uint32_t>{kTextUpdateConfirm, kTextStopUpdateQuestion}
+                   : std::vector<std::uint32_t>{};
+        QCOMPARE(prompts.questions, asked);
         // Only the backup speaks; a stopped run's failure is not put in front of the user.
         QCOMPARE(prompts.messages, std::vector<std::uint32_t>{kTextBackupSaved});
         const std::optional<FileContents> file = ReadBackup(path);

@@ -39,6 +39,7 @@ class ScriptedPrompts final : public WindowPrompts {
 public:
     std::vector<std::uint32_t> messages;
     std::vector<std::uint32_t> questions;
+    std::vector<std::string> questionTexts;
     std::vector<std::string> messageTexts;
     std::vector<MessageLook> messageLooks;
     std::deque<bool> yesNoAnswers;  // empty: No
@@ -55,9 +56,10 @@ public:
         messageTexts.push_back(text);
         messageLooks.push_back(look);
     }
-    bool AskYesNo(QWidget*, std::uint32_t id, const std::string&) override
+    bool AskYesNo(QWidget*, std::uint32_t id, const std::string& text) override
     {
         questions.push_back(id);
+        questionTexts.push_back(text);
         if (yesNoAnswers.empty()) {
             return false;
         }
@@ -65,9 +67,10 @@ public:
         yesNoAnswers.pop_front();
         return answer;
     }
-    bool AskOkCancel(QWidget*, std::uint32_t id, const std::string&) override
+    bool AskOkCancel(QWidget*, std::uint32_t id, const std::string& text) override
     {
         questions.push_back(id);
+        questionTexts.push_back(text);
         return okCancelAnswer;
     }
     std::optional<std::string> ChooseSaveFile(QWidget*, const FileDialogRequest& request) override

@@ -2,18 +2,21 @@
 // installation, while it is being updated and after, while a backup is restored; the about
 // splash, the version list, the package information window and the options dialog: idle,
 // during a download, and opened again while a cancelled download still goes on; the
-// Wiegand settings and the device firmware selection.
+// Wiegand settings and the device firmware selection with its question; the question before
+// a backup stops an update; the window once a background download has ended.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 
+#include "base/UiStringIds.h"
 #include "model/MainCommands.h"
 #include "gui/AboutSplash.h"
 #include "gui/CShowInfoDlg.h"
@@ -37,6 +40,19 @@ bool Save(QWidget& widget, const QString& path)
     const bool saved = widget.grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "cannot write", qPrintable(path));
     return saved;
+}
+
+// A question as the window asks it (MessageBoxPrompts): the window's caption, Yes and No,
+// No the default.
+bool SaveQuestion(QWidget& parent, std::uint32_t id, const std::string& text, const QString& path)
+{
+    QMessageBox box(QMessageBox::Question, parent.windowTitle(), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, &parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setObjectName(QString::number(id));
+    box.show();
+    QCoreApplication::processEvents();
+    return Save(box, path);
 }
 
 void WaitForEnd(CModuleUpdate2Dlg& dlg)
@@ -165,7 +181,14 @@ int main(int argc, char** argv)
     device.show();
     QCoreApplication::processEvents();
     ok = Save(device, dir + "/device-firmware.png") && ok;
+    ok = SaveQuestion(device, kTextDeviceFirmwareConfirm,
+                      FormatUiString(kTextDeviceFirmwareConfirm, "93245500001234", "6.4.9.1", "6.5.0.0"),
+                      dir + "/device-firmware-question.png") &&
+         ok;
     device.hide();
+    ok = SaveQuestion(dlg, kTextStopUpdateQuestion, LoadUiString(kTextStopUpdateQuestion),
+                      dir + "/stop-update-question.png") &&
+         ok;
     // The options dialog idle, then during a download held in the middle of a package.
     LocalService service;
     service.files.Write("june.qup", std::string(200'000, 'j'));
@@ -199,5 +222,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     options.reject();
+    // The status bar says how the run left in the background ended.
+    QCoreApplication::processEvents();
+    ok = Save(dlg, dir + "/window-background-download.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MemorySettingsStore.h"
+#include "base/UiStringIds.h"
 #include "model/DownloadBar.h"
+#include "model/DownloadOutcome.h"
 #include "model/OptionChecks.h"
 
 namespace quorfw::test {
@@ -64,6 +66,32 @@ TEST(DownloadBar, StepsWhileTalkingShowsTheFileWhileDownloadingAndStaysWhenEnded
     for (const Case& c : cases) {
         EXPECT_EQ(NextDownloadBarPosition(c.running, c.progress, c.position), c.next)
             << c.running << " " << c.progress << " " << c.position;
+    }
+}
+
+TEST(DownloadOutcome, ThePackageManagerAndFailedDownloadsAreToldAndNothingNewIsNotClaimed)
+{
+    struct Case {
+        const char* what;
+        DownloadRunFacts facts;
+        std::vector<std::uint32_t> messages;
+    };
+    const Case cases[] = {
+        {"installed", {.downloadResult = 0, .programUpdated = true}, {kTextProgramUpdated, kTextNoNewPackages}},
+        {"left to the package manager",
+         {.downloadResult = 0, .programLeftToPackageManager = true},
+         {kTextProgramLeftToPackageManager, kTextNoNewPackages}},
+        {"not installed",
+         {.downloadResult = 1, .programNotInstalled = true},
+         {kTextProgramNotInstalled, kTextPackagesDownloaded}},
+        {"a broken download and nothing else", {.downloadResult = 0, .failedDownloads = 1}, {kTextDownloadsFailed}},
+        {"one broken, one new",
+         {.downloadResult = 1, .failedDownloads = 1},
+         {kTextDownloadsFailed, kTextPackagesDownloaded}},
+        {"unreachable", {.downloadResult = -1}, {kTextServiceUnreachable}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DownloadOutcomeMessages(c.facts), c.messages) << c.what;
     }
 }
 

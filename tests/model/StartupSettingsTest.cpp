@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/BaudRateFile.h"
+#include "base/UiStringIds.h"
 #include "model/DownloadReminder.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "base/PackageFolderPath.h"
@@ -176,6 +177,7 @@ TEST_F(StartupSettingsTest, FreshInstallation)
     EXPECT_EQ(settings.packageFolder, (scratch_ / "data").string() + "/quor/ModuleUpdate/");
     EXPECT_TRUE(std::filesystem::is_directory(settings.packageFolder));
     EXPECT_TRUE(settings.reminderDue) << "the default LastUpdate lies long past";
+    EXPECT_EQ(settings.reminderText, kTextNoSearchYet) << "no search was ever made: not 'more than 10 days ago'";
     EXPECT_EQ(store_.ReadInt(kSettingShowDownload, -1), 1);
     EXPECT_TRUE(settings.openOptionsDialog);
     EXPECT_FALSE(settings.downgradeAllowed);
@@ -186,11 +188,13 @@ TEST_F(StartupSettingsTest, StoredValues)
 {
     scratch_.Write(kBaudRateFileName, "57600\n");
     ASSERT_TRUE(store_.WriteInt(kSettingUsb, 1));
+    ASSERT_TRUE(store_.WriteString(kSettingConverter, "FT2"));
     ASSERT_TRUE(store_.WriteString(kSettingUsername, "Zoë Kovács"));
     ASSERT_TRUE(store_.WriteString(kSettingPath, "/srv/packages/"));
     const StartupSettings settings = Read();
     EXPECT_EQ(settings.baudRate, 57600u);
     EXPECT_EQ(settings.converterIndex, 1);
+    EXPECT_EQ(settings.converterId, "FT2");
     EXPECT_EQ(settings.userName, "Zoë Kovács");
     EXPECT_EQ(settings.packageFolder, "/srv/packages/");
 }
@@ -201,6 +205,7 @@ TEST_F(StartupSettingsTest, ReminderAfterElevenDaysSetsShowDownload)
     ASSERT_TRUE(store_.WriteString(kSettingLastUpdate, "09.01.2025 12:00:00"));
     const StartupSettings settings = Read();
     EXPECT_TRUE(settings.reminderDue);
+    EXPECT_EQ(settings.reminderText, kTextDownloadReminder);
     EXPECT_EQ(store_.ReadInt(kSettingShowDownload, -1), 1);
     EXPECT_TRUE(settings.openOptionsDialog);
 }
@@ -228,9 +233,38 @@ TEST_F(StartupSettingsTest, OnlyOneValueEnablesDowngrades)
 
 TEST_F(StartupSettingsTest, ExitStoresConverterAndFolder)
 {
-    EXPECT_TRUE(SaveExitSettings(store_, -1, "/srv/packages/"));
-    EXPECT_EQ(store_.ReadInt(kSettingUsb, 0), -1);
+    const std::vector<std::string> converters{"FT1", "FT2"};
+    EXPECT_TRUE(SaveExitSettings(store_, converters, 1, "/srv/packages/"));
+    EXPECT_EQ(store_.ReadInt(kSettingUsb, 0), 1);
+    EXPECT_EQ(store_.ReadString(kSettingConverter, ""), "FT2");
     EXPECT_EQ(store_.ReadString(kSettingPath, ""), "/srv/packages/");
+    // Nothing selected (none connected): the index says so, the id is kept for the next start.
+    EXPECT_TRUE(SaveExitSettings(store_, {}, -1, "/srv/packages/"));
+    EXPECT_EQ(store_.ReadInt(kSettingUsb, 0), -1);
+    EXPECT_EQ(store_.ReadString(kSettingConverter, ""), "FT2");
+}
+
+TEST(ChooseConverter, ByIdThenByIndexThenTheFirst)
+{
+    const std::vector<std::string> listed{"FT9", "FT1", "tty:/dev/ttyUSB0"};
+    struct Case {
+        const char* id;
+        int index;
+        int chosen;
+    };
+    const Case cases[] = {
+        {"FT1", 0, 1},               // the id wins over an index that now points elsewhere
+        {"tty:/dev/ttyUSB0", 7, 2},  // ... and over one beyond the list
+        {"FT2", 2, 2},               // an id no longer listed: the index
+        {"", 1, 1},                  // no id stored yet (older settings): the index
+        {"FT2", 3, 0},               // neither: the first entry
+        {"FT2", -1, 0},
+        {"ft1", 5, 0},  // ids are compared exactly
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseConverter(listed, c.id, c.index), c.chosen) << c.id << ' ' << c.index;
+    }
+    EXPECT_EQ(ChooseConverter({}, "FT1", 0), -1) << "nothing listed, nothing selected";
 }
 
 }  // namespace

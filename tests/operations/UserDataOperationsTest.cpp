@@ -348,10 +348,12 @@ TEST_F(UserDataOperationsTest, FailuresOfARestoreSendNothingOrStopTheWrites)
     ASSERT_EQ(host.messages, std::vector<std::uint32_t>{kMessageOwnText});
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
-    // A damaged file: its message, then 2193; nothing is written to the unit.
+    // A damaged file is refused before any write: one message that says the unit is
+    // unchanged, not "may have been written in part".
     std::ofstream(File("bad.bin"), std::ios::binary) << std::string("\x02\x01\x00\x10\x00", 5);
     EXPECT_FALSE(Restore(File("bad.bin")));
-    EXPECT_EQ(host.messages, (std::vector<std::uint32_t>{kTextBackupFileUnreadable, kTextRestoreFailed}));
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextBackupFileRefused});
+    EXPECT_EQ(model->userDataOutcome.message, kTextBackupFileRefused);
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
     // A newer file for an older unit ends silently.
@@ -362,11 +364,23 @@ TEST_F(UserDataOperationsTest, FailuresOfARestoreSendNothingOrStopTheWrites)
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 
-    // A module that refuses a template part fails the restore.
+    // A module that refuses a template part fails the restore after the unit's writes: it
+    // may hold part of the file.
     ServeEmpty(InstallationConfig::Default());
     installation->Commands().SetTemplateAnswer(kScanner6Address, kAnsRefused);
     EXPECT_FALSE(Restore(File("newer.bin")));
     EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextRestoreFailed});
+
+    // An installation that does not answer is written nothing: unchanged, whatever the file.
+    ServeEmpty(InstallationConfig::Default());
+    FaultRule silence;
+    silence.type = FaultType::Silence;
+    silence.fromMs = InstallationMs();
+    silence.untilMs = InstallationMs() + 3'600'000;
+    installation->Faults().Add(silence);
+    EXPECT_FALSE(Restore(File("newer.bin")));
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextRestoreFailedUnchanged});
+    EXPECT_TRUE(installation->Commands().BlockWrites().empty());
 }
 
 TEST_F(UserDataOperationsTest, ExportWritesTheLogAndNothingForAnEmptyOne)

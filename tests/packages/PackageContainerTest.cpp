@@ -201,5 +201,20 @@ TEST(ReadPackageFile, ReadsDecryptsAndReportsFailures)
     EXPECT_FALSE(ReadPackageFile("", out));
 }
 
+// A stray huge file in the package folder is refused before it is read (sparse here, so it
+// costs no disk); one at the limit is still read.
+TEST(ReadPackageFile, AFileOverTheSizeLimitIsRefusedUnread)
+{
+    test::ScratchFolder folder;
+    for (const std::uint64_t size : {kMaxPackageFileBytes, kMaxPackageFileBytes + 1}) {
+        test::WriteFile(folder / "big.qup", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+        std::filesystem::resize_file(folder / "big.qup", size);
+        std::vector<std::uint8_t> out;
+        EXPECT_FALSE(ReadPackageFile(folder / "big.qup", out)) << size;
+        // Not a container: a file that was read comes back as its bytes.
+        EXPECT_EQ(out.size(), size > kMaxPackageFileBytes ? 0 : size) << size;
+    }
+}
+
 }  // namespace
 }  // namespace quorfw

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "serviceformats/UpdateReport.h"
 #include "packages/PackageFolder.h"
+#include "service/CProgrammUpdate.h"
 #include "service/DownloadThread.h"
 #include "serviceformats/ProgramUpdateFile.h"
 #include "service/ReportQueue.h"
@@ -26,8 +32,9 @@ protected:
     // One whole run against the simulated service (or the given port).
     DownloadThread& Run(int port = -1)
     {
-        run_ = std::make_unique<DownloadThread>(
-            DownloadSetup{{"127.0.0.1", port < 0 ? service_.port : port}, packages_.Path(), program_.Path(), {}});
+        DownloadSetup setup = setup_;
+        setup.service = {"127.0.0.1", port < 0 ? service_.port : port};
+        run_ = std::make_unique<DownloadThread>(setup);
         EXPECT_TRUE(run_->Start());
         run_->Join();
         EXPECT_FALSE(run_->Running());
@@ -48,6 +55,8 @@ protected:
     LocalService service_;
     ScratchFolder packages_;
     ScratchFolder program_;
+    // What the next Run uses besides the service.
+    DownloadSetup setup_{{}, packages_.Path(), program_.Path(), {}};
     std::unique_ptr<DownloadThread> run_;
 };
 
@@ -140,8 +149,17 @@ TEST_F(DownloadRunTest, ALeftoverSendingFileGoesFirstAndOddLinesAreSentWhole)
 
 TEST_F(DownloadRunTest, AddressesThatWouldLeaveThePackageFolderAreRefused)
 {
-    const char* hostile[] = {"http://127.0.0.1/files/..", "http://127.0.0.1/files/",
-                             "http://127.0.0.1/files/a\\..\\..\\x.qup", "http://127.0.0.1/files/..\\x.qup"};
+    // The tool's own files of the package folder, in any letter case, and its hidden
+    // temporary names are refused as well.
+    const char* hostile[] = {"http://127.0.0.1/files/..",
+                             "http://127.0.0.1/files/",
+                             "http://127.0.0.1/files/a\\..\\..\\x.qup",
+                             "http://127.0.0.1/files/..\\x.qup",
+                             "http://127.0.0.1/files/UpdateLog.txt",
+                             "http://127.0.0.1/files/updatelog-report.TXT",
+                             "http://127.0.0.1/files/UpdateLog-Reporting.txt",
+                             "http://127.0.0.1/files/Backup.log",
+                             "http://127.0.0.1/files/.quorfw-download-zq.qup"};
     for (std::size_t k = 0; k < std::size(hostile); ++k) {
         service_.simulator.OfferAddress(std::string(kHardwareCodes[k]), hostile[k]);
     }
@@ -152,7 +170,7 @@ TEST_F(DownloadRunTest, AddressesThatWouldLeaveThePackageFolderAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(packages_.Path()));
 }
 
-TEST_F(DownloadRunTest, AFileCutOffMidwayIsRejectedByTheFolderScan)
+TEST_F(DownloadRunTest, AFileCutOffMidwayLeavesNoFileAndIsFetchedByTheNextRun)
 {
     std::vector<std::uint8_t> bytes;
     std::string error;
@@ -165,16 +183,17 @@ TEST_F(DownloadRunTest, AFileCutOffMidwayIsRejectedByTheFolderScan)
     service_.files.Write("zq.qup", std::string(bytes.begin(), bytes.end()));
     service_.simulator.Offer("ZQ", "zq.qup");
     service_.simulator.SetFaults({.closeMidFile = true});
+    packages_.Write(".quorfw-download-old.qup", "left by a killed run");
 
-    EXPECT_EQ(Run().DownloadResult(), 1);
-    ASSERT_TRUE(std::filesystem::exists(packages_ / "zq.qup"));
-    EXPECT_EQ(std::filesystem::file_size(packages_ / "zq.qup"), bytes.size() / 2);
-    EXPECT_TRUE(LoadPackageFolder(packages_.Path()).empty());
+    DownloadThread& broken = Run();
+    EXPECT_EQ(broken.DownloadResult(), 0);
+    EXPECT_EQ(broken.FailedDownloads(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(packages_.Path()));  // neither the name nor a half file
 
-    // The whole file, as a check that the scan takes the package when it is complete.
-    std::filesystem::remove(packages_ / "zq.qup");
     service_.simulator.SetFaults({});
-    EXPECT_EQ(Run().DownloadResult(), 1);
+    DownloadThread& whole = Run();
+    EXPECT_EQ(whole.DownloadResult(), 1);
+    EXPECT_EQ(whole.FailedDownloads(), 0);
     EXPECT_EQ(LoadPackageFolder(packages_.Path()).size(), 1u);
 }
 
@@ -210,6 +229,163 @@ TEST_F(DownloadRunTest, AProgramUpdateCutOffMidwayIsNotInstalledAndFetchedAgainL
     service_.simulator.SetFaults({});
     EXPECT_TRUE(Run().ProgramUpdated());
     EXPECT_EQ(program_.Read("quorfwupdate"), std::string(4000, 'p'));
+}
+
+TEST_F(DownloadRunTest, TheTimeAndSizeLimitsEndADownloadAndKeepNothing)
+{
+    service_.files.Write("zq.qup", std::string(5000, 'z'));
+    service_.simulator.Offer("ZQ", "zq.qup");
+    struct Case {
+        const char* what;
+        ServiceFaults faults;
+        HttpTimeouts limits;
+    };
+    // Shortened limits (real time: a real socket); the defaults are ten minutes and 64 MiB.
+    const Case cases[] = {
+        {"a trickle", {.trickleMs = 20}, {.fileTotalMs = 300}},
+        {"too large", {.fileBytes = kMaxPackageFileBytes + 1}, {}},
+    };
+    for (const Case& c : cases) {
+        service_.simulator.SetFaults(c.faults);
+        setup_.timeouts = c.limits;
+        DownloadThread& run = Run();
+        EXPECT_EQ(run.DownloadResult(), 0) << c.what;
+        EXPECT_EQ(run.FailedDownloads(), 1) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(packages_.Path())) << c.what;
+    }
+}
+
+TEST_F(DownloadRunTest, AProgramUpdateInterruptedBeforeOrDuringInstallationIsCompletedNext)
+{
+    const std::string update = EncodeProgramUpdate({{"quorfwupdate", "program 2"}, {"helper.txt", "helper 2"}});
+    service_.files.Write("prog-2.upd", update);
+    service_.simulator.Offer("quorFWupdate", "prog-2.upd");
+    for (const int killAt : {0, 1}) {
+        program_.Write("quorfwupdate", "program 1");
+        program_.Write("helper.txt", "helper 1");
+        std::filesystem::remove(packages_ / "prog-2.upd");
+
+        setup_.killAtInstallFile = killAt;
+        EXPECT_FALSE(Run().ProgramUpdated()) << killAt;
+        EXPECT_EQ(program_.Read("quorfwupdate"), killAt == 0 ? "program 1" : "program 2") << killAt;
+        EXPECT_EQ(program_.Read("helper.txt"), "helper 1") << killAt;
+        // Not under its own name yet, or the next run would take the update as done.
+        EXPECT_FALSE(std::filesystem::exists(packages_ / "prog-2.upd")) << killAt;
+
+        // The next start finishes what was begun; the next run installs what was not.
+        (void)CompleteInterruptedProgramUpdate(program_.Path());
+        setup_.killAtInstallFile = -1;
+        EXPECT_EQ(Run().ProgramUpdated(), killAt == 0) << killAt;
+        EXPECT_EQ(program_.Read("quorfwupdate"), "program 2") << killAt;
+        EXPECT_EQ(program_.Read("helper.txt"), "helper 2") << killAt;
+        EXPECT_EQ(program_.Read("quorfwupdate.old"), "program 1") << killAt;
+        EXPECT_EQ(program_.Read("helper.txt.old"), "helper 1") << killAt;
+        EXPECT_EQ(packages_.Read("prog-2.upd"), update) << killAt;
+        for (const auto& entry : std::filesystem::directory_iterator(program_.Path())) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+        }
+    }
+}
+
+TEST_F(DownloadRunTest, AProgramInAPackagedFolderIsLeftToThePackageManager)
+{
+    program_.Write("quorfwupdate", "program 1");
+    service_.files.Write("prog-2.upd", EncodeProgramUpdate({{"quorfwupdate", "program 2"}}));
+    service_.simulator.Offer("quorFWupdate", "prog-2.upd");
+    std::filesystem::permissions(program_.Path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(program_.Path().c_str(), W_OK) == 0) {
+        // This user may write any folder: the decision is made for the run instead.
+        setup_.packagedProgramFolder = [](const std::filesystem::path&) { return true; };
+    }
+    DownloadThread& run = Run();
+    std::filesystem::permissions(program_.Path(), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(run.ProgramUpdated());
+    EXPECT_EQ(run.ProgramOutcome(), ProgramUpdateOutcome::LeftToPackageManager);
+    EXPECT_EQ(program_.Read("quorfwupdate"), "program 1");
+    EXPECT_FALSE(std::filesystem::exists(program_ / "quorfwupdate.old"));
+    EXPECT_TRUE(std::filesystem::exists(packages_ / "prog-2.upd"));
+}
+
+TEST(IsPackagedProgramFolder, UsrAndFoldersTheUserCannotWriteArePackaged)
+{
+    ScratchFolder own;
+    EXPECT_FALSE(IsPackagedProgramFolder(own.Path()));
+    for (const char* system : {"/usr/bin", "/usr/local/lib/../bin", "/usr"}) {
+        EXPECT_TRUE(IsPackagedProgramFolder(system)) << system;
+    }
+}
+
+TEST(ReportQueue, ARunKilledWhileSendingResendsAtMostTheLineInFlight)
+{
+    ScratchFolder packages;
+    std::string queue;
+    for (int k = 1; k <= 6; ++k) {
+        queue += Report("1003010000000" + std::to_string(k));
+    }
+    packages.Write("UpdateLog-Report.txt", queue);
+    std::vector<std::string> delivered;
+    struct Killed {};
+    // The service takes the fourth line, and the run dies before it hears so.
+    EXPECT_THROW((void)SendReportQueue(packages.Path(),
+                                       [&](std::string_view line) {
+                                           delivered.emplace_back(line);
+                                           if (delivered.size() == 4) {
+                                               throw Killed{};
+                                           }
+                                           return true;
+                                       }),
+                 Killed);
+    const ReportQueueResult next = SendReportQueue(packages.Path(), [&](std::string_view line) {
+        delivered.emplace_back(line);
+        return true;
+    });
+    EXPECT_EQ(next.sent, 3);
+    const std::vector<std::string> lines = SplitReportLines(queue);
+    std::vector<std::string> expected(lines.begin(), lines.begin() + 4);
+    expected.insert(expected.end(), lines.begin() + 3, lines.end());
+    EXPECT_EQ(delivered, expected);
+    EXPECT_FALSE(std::filesystem::exists(packages / "UpdateLog-Reporting.txt"));
+    EXPECT_FALSE(std::filesystem::exists(packages / "UpdateLog-Report.txt"));
+}
+
+// An update appends its report line while a download takes the queue over: the line waits
+// for the lock and lands in the fresh queue instead of being swept away with the old one.
+TEST(ReportQueue, ALineAppendedWhileTheQueueIsTakenOverIsKept)
+{
+    for (const bool leftover : {false, true}) {
+        ScratchFolder packages;
+        if (leftover) {
+            packages.Write("UpdateLog-Reporting.txt", Report("10030100000001"));
+        }
+        packages.Write("UpdateLog-Report.txt", Report("10030100000002"));
+        const UpdateReport report(packages.Path(), "tech");
+        std::thread appender;
+        std::vector<std::string> sent;
+        (void)SendReportQueue(
+            packages.Path(),
+            [&](std::string_view line) {
+                sent.emplace_back(line);
+                return true;
+            },
+            [&] {
+                std::promise<void> appended;
+                auto done = appended.get_future();
+                appender = std::thread([&report, promise = std::move(appended)]() mutable {
+                    EXPECT_TRUE(report.AppendReportLine("10030100000003", "3.0.4.20"));
+                    promise.set_value();
+                });
+                // Unlocked, the append would land here, in the file about to go. A bounded
+                // wait, not an assertion: locked, it cannot land before the merge is done.
+                (void)done.wait_for(std::chrono::milliseconds(300));
+            });
+        appender.join();
+        const std::string line3 = Report("10030100000003");
+        const bool wasSent = std::find(sent.begin(), sent.end(), line3) != sent.end();
+        const bool isQueued = packages.Read("UpdateLog-Report.txt") == line3;
+        EXPECT_TRUE(wasSent != isQueued) << leftover;
+        EXPECT_EQ(sent.size(), leftover ? 2u : 1u) << leftover;
+    }
 }
 
 TEST(DownloadThread, ASecondRunDoesNotStartWhileOneGoes)

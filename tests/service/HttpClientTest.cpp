@@ -200,5 +200,61 @@ TEST(GenericHTTPClient, AStalledAnswerEndsAtTheTimeOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// Real time: the limits guard a real socket. The limits are shortened so each case ends in
+// well under a second; the answers would take minutes (or never end) without them.
+TEST(GenericHTTPClient, TimeAndSizeLimitsEndTheRequest)
+{
+    LocalService service;
+    service.files.Write("pkg.qup", std::string(2000, 'x'));
+    ScratchFolder target;
+    struct Case {
+        const char* what;
+        ServiceFaults faults;
+        HttpTimeouts limits;
+        DownloadStatus expected;
+    };
+    const Case cases[] = {
+        {"a trickle of one byte per 20 ms", {.trickleMs = 20}, {.fileTotalMs = 300}, DownloadStatus::TimedOut},
+        {"an announced length over the limit", {.fileBytes = kMaxPackageFileBytes + 1}, {}, DownloadStatus::TooLarge},
+        {"more bytes than the limit, no length announced",
+         {.noContentLength = true},
+         {.maxFileBytes = 1999},
+         DownloadStatus::TooLarge},
+        {"exactly the limit", {}, {.maxFileBytes = 2000}, DownloadStatus::Complete},
+    };
+    for (const Case& c : cases) {
+        service.simulator.SetFaults(c.faults);
+        GenericHTTPClient client;
+        client.SetPort(service.port);
+        client.SetTimeouts(c.limits);
+        std::filesystem::remove(target / "pkg.qup");
+        EXPECT_EQ(client.Download(service.Url("/files/pkg.qup"), target / "pkg.qup"), c.expected) << c.what;
+        if (c.expected == DownloadStatus::TooLarge) {
+            const auto kept =
+                std::filesystem::exists(target / "pkg.qup") ? std::filesystem::file_size(target / "pkg.qup") : 0;
+            EXPECT_LE(kept, c.limits.maxFileBytes) << c.what;
+        }
+    }
+
+    // A SOAP answer that keeps coming slower than the stall watch ends at its own limit.
+    service.simulator.SetFaults({.slowMs = 10'000});
+    GenericHTTPClient client;
+    client.SetPort(service.port);
+    client.SetTimeouts({.soapTotalMs = 300});
+    client.SetSoapBody("<GetFirmwareVersion xmlns=\"x\"><hardware>ZQ</hardware></GetFirmwareVersion>");
+    EXPECT_EQ(client.Post(service.Url("/UpdateServer/Service.asmx")), 0);
+}
+
+// Stop used to wait for ever on a listener stopped before it was accepting.
+TEST(ServiceSimulator, StartThenStopAlwaysEnds)
+{
+    ScratchFolder files;
+    for (int round = 0; round < 200; ++round) {
+        ServiceSimulator simulator(files.Path());
+        ASSERT_GT(simulator.Start(), 0) << round;
+        simulator.Stop();
+    }
+}
+
 }  // namespace
 }  // namespace quorfw::test

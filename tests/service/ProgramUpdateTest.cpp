@@ -79,7 +79,8 @@ TEST_F(ProgramUpdateTest, ReplacesTheProgramKeepsOldCopiesAndAddsNewFiles)
                                                         "quorfwupdateresde.lang.old"}));
 }
 
-TEST_F(ProgramUpdateTest, DamagedEntriesStopTheInstallationAfterTheEntriesBefore)
+// Never half done: a damaged entry anywhere in the file leaves the program folder as it was.
+TEST_F(ProgramUpdateTest, DamagedEntriesChangeNothing)
 {
     const std::string first = RawEntry(Utf16("a.txt"), "A", 1);
     auto file = [](std::uint32_t count, const std::string& entries) {
@@ -91,21 +92,18 @@ TEST_F(ProgramUpdateTest, DamagedEntriesStopTheInstallationAfterTheEntriesBefore
     struct Case {
         const char* what;
         std::string bytes;
-        std::vector<std::string> files;
     };
-    const std::vector<std::string> firstOnly{"a.txt"};
     const Case cases[] = {
-        {"name length 51", file(2, first + RawEntry(std::string(51, 'n'), "B", 1)), firstOnly},
-        {"data length 0", file(2, first + RawEntry(Utf16("b.txt"), "", 0)), firstOnly},
-        {"data shorter than its length", file(2, first + RawEntry(Utf16("b.txt"), "BB", 3)), firstOnly},
-        {"fewer entries than counted", file(3, first + RawEntry(Utf16("b.txt"), "B", 1)), {"a.txt", "b.txt"}},
+        {"name length 51", file(2, first + RawEntry(std::string(51, 'n'), "B", 1))},
+        {"data length 0", file(2, first + RawEntry(Utf16("b.txt"), "", 0))},
+        {"data shorter than its length", file(2, first + RawEntry(Utf16("b.txt"), "BB", 3))},
+        {"fewer entries than counted", file(3, first + RawEntry(Utf16("b.txt"), "B", 1))},
     };
+    program_.Write("a.txt", "old A");
     for (const Case& c : cases) {
-        std::filesystem::remove_all(program_.Path());
-        std::filesystem::create_directories(program_.Path());
         EXPECT_FALSE(Install(c.bytes)) << c.what;
-        EXPECT_EQ(program_.Read("a.txt"), "A") << c.what;
-        EXPECT_EQ(ProgramFiles(), c.files) << c.what;
+        EXPECT_EQ(program_.Read("a.txt"), "old A") << c.what;
+        EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"a.txt"}) << c.what;
     }
 }
 
@@ -131,8 +129,8 @@ TEST_F(ProgramUpdateTest, NamesThatCouldLeaveTheProgramFolderAreRefused)
                          RawEntry(Utf16("ok") + std::string(2, '\0') + Utf16("/x"), "bad", 3)));
     EXPECT_FALSE(std::filesystem::exists(besideProgram));
     EXPECT_FALSE(std::filesystem::exists("/escaped-quorfw"));
-    EXPECT_EQ(ProgramFiles(), (std::vector<std::string>{"fine.txt", "fine.txt.old"}));
-    EXPECT_EQ(program_.Read("fine.txt"), "ok");
+    // Refused before anything is written: the plain name beside them is not installed either.
+    EXPECT_TRUE(ProgramFiles().empty());
     // Nor does an entry replace a folder of the program.
     std::filesystem::create_directories(program_ / "lang");
     program_.Write("lang/en.lang", "texts");

@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "usage: quorfw-service-sim --files DIR [--offer CODE=FILE]... [--fault NAME]...\n"
     "                          [--refuse-report TEXT]... [--slow-ms N] [--seconds N]\n"
     "       quorfw-service-sim pack-program OUT NAME=SOURCE...\n"
-    "faults: status-500 empty-body no-result big-body no-content-length close-mid-file\n";
+    "faults: status-500 empty-body no-result big-body no-content-length close-mid-file\n"
+    "        trickle oversized\n";
 
 int PackProgram(const std::vector<std::string>& args)
 {
@@ -84,6 +85,10 @@ bool SetFault(quorfw::ServiceFaults& faults, const std::string& name)
         faults.noContentLength = true;
     else if (name == "close-mid-file")
         faults.closeMidFile = true;
+    else if (name == "trickle")
+        faults.trickleMs = 500;
+    else if (name == "oversized")
+        faults.fileBytes = 1536ull * 1024 * 1024;
     else
         return false;
     return true;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -51,6 +52,7 @@ struct ServiceSimulator::State {
     mutable std::mutex mutex;
     std::condition_variable stopped;
     bool stopping = false;
+    std::atomic<bool> listenerEnded{false};
     bool holdFiles = false;
     std::map<std::string, std::pair<bool, std::string>> offers;  // code -> (is a raw address, text)
     ServiceFaults faults;
@@ -75,6 +77,12 @@ struct ServiceSimulator::State {
     {
         std::unique_lock lock(mutex);
         stopped.wait(lock, [this] { return stopping || !holdFiles; });
+    }
+
+    bool Stopping() const
+    {
+        std::lock_guard lock(mutex);
+        return stopping;
     }
 
     bool FilesHeld() const
@@ -182,28 +190,42 @@ struct ServiceSimulator::State {
         const std::string name = request.matches[1];
         const std::filesystem::path file = folder / name;
         std::error_code ec;
-        const auto size = IsPlainFileName(name) ? std::filesystem::file_size(file, ec) : 0;
+        auto size = IsPlainFileName(name) ? std::filesystem::file_size(file, ec) : 0;
         if (!IsPlainFileName(name) || ec) {
             response.status = 404;
             response.set_content("no such file", "text/plain");
             return;
         }
+        const bool generated = f.fileBytes > 0;
+        if (generated) {
+            size = f.fileBytes;
+        }
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         const std::size_t limit = f.closeMidFile ? static_cast<std::size_t>(size / 2) : static_cast<std::size_t>(size);
         const std::size_t half = static_cast<std::size_t>(size / 2);
-        auto send = [this, in, limit, half](std::size_t offset, httplib::DataSink& sink) {
+        const int trickleMs = f.trickleMs;
+        auto send = [this, in, limit, half, generated, trickleMs](std::size_t offset, httplib::DataSink& sink) {
             if (offset >= limit) {
                 return false;  // cut off here: the connection closes early
             }
-            std::size_t take = std::min(kFileChunkBytes, limit - offset);
+            std::size_t take = std::min(trickleMs > 0 ? std::size_t{1} : kFileChunkBytes, limit - offset);
             if (offset == half && half > 0) {
                 WaitWhileHeld();
             } else if (offset < half && offset + take > half && FilesHeld()) {
                 take = half - offset;
             }
-            std::string chunk(take, '\0');
-            in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            const auto got = static_cast<std::size_t>(in->gcount());
+            if (trickleMs > 0 && offset > 0) {
+                Delay(trickleMs);
+                if (Stopping()) {
+                    return false;  // a stopping server does not wait for a slow reader
+                }
+            }
+            std::string chunk(take, 'x');
+            std::size_t got = take;
+            if (!generated) {
+                in->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                got = static_cast<std::size_t>(in->gcount());
+            }
             if (got == 0) {
                 return false;
             }
@@ -286,7 +308,16 @@ int ServiceSimulator::Start()
         return -1;
     }
     state_->port = port;
-    state_->thread = std::thread([this] { state_->server.listen_after_bind(); });
+    state_->listenerEnded = false;
+    state_->thread = std::thread([this] {
+        state_->server.listen_after_bind();
+        state_->listenerEnded = true;
+    });
+    // The server's stop only wakes a listener that already runs; one stopped before its
+    // loop began would sit in accept for ever. So Start returns once it is accepting.
+    while (!state_->server.is_running() && !state_->listenerEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return port;
 }
 
@@ -297,8 +328,8 @@ void ServiceSimulator::Stop()
         state_->stopping = true;
     }
     state_->stopped.notify_all();
-    state_->server.stop();
     if (state_->thread.joinable()) {
+        state_->server.stop();
         state_->thread.join();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ struct ServiceFaults {
     bool noContentLength = false;  // files sent without Content-Length, ended by closing
     bool closeMidFile = false;     // files: the full length is announced, half is sent
     int slowMs = 0;                // every answer waits this long first
+    int trickleMs = 0;             // files: one byte, then this long a pause, and so on
+    // Files: this many bytes are sent whatever the file holds, so an oversized file costs
+    // no disk space.
+    std::uint64_t fileBytes = 0;
     // Reports whose line contains one of these texts are refused (500, SOAP fault).
     std::vector<std::string> refuseReportsContaining = {};
 };
