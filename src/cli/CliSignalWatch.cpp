@@ -55,7 +55,7 @@ void CliSignalWatch::OnSignal(int signal)
         StopSignals::EndBy(signal);
     }
     Say(std::string("quorfwupdate: ") + StopSignals::Name(signal) +
-        ": stopping; the transfer ends at the next block and the converter is closed" +
+        ": stopping; the operation ends at its next block or step and the converter is closed" +
         (signal == SIGINT ? " (Ctrl-C again within 3 s ends at once)" : "") + '\n');
 }
 

@@ -19,6 +19,10 @@ namespace quorfw {
 
 namespace {
 
+// Nested message boxes are two deep at most; the bound keeps a box that refuses to close
+// from holding the signal up.
+constexpr int kModalsClosedAtMost = 8;
+
 constexpr const char* kNoDisplayText =
     "quorfwupdate: no display to open the window on. The command line works without one:\n"
     "  quorfwupdate help\n";
@@ -71,6 +75,15 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
                     StopSignals::EndBy(signal);
                 }
                 CModuleUpdate2Dlg* closing = std::exchange(window, nullptr);
+                // A message box or question open now would keep the program waiting for a
+                // click; closed, it answers as its Escape does (a question: no).
+                for (int i = 0; i < kModalsClosedAtMost; ++i) {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (modal == nullptr || modal == closing) {
+                        break;
+                    }
+                    modal->close();
+                }
                 closing->CloseWithoutAsking();
             }
         });
