@@ -117,22 +117,26 @@ TEST_F(CliSignalsTest, AStopDuringTheRestartWaitKeepsTheReportsOfVerifiedStation
 {
     RunningProgram update(Update(), Environment(), root_.Path());
     ASSERT_TRUE(update.Started());
-    // Every station is programmed; the wait for their restarts begins.
-    ASSERT_TRUE(update.WaitForLine(R"("event":"steps","done":7,"total":7)", kRunLimit)) << update.Output();
+    // Every station is programmed, two of the four are back: stop the wait there.
+    ASSERT_TRUE(update.WaitForLine(R"("text":"Waiting for 2 stations to restart)", kRunLimit)) << update.Output();
     update.Signal(SIGTERM);
     const ProcessResult result = update.Wait(kRunLimit);
 
     EXPECT_EQ(result.exitCode, 143) << result.err;
     const std::string log = Log();
     EXPECT_NE(log.find("Stopped by the user (SIGTERM) at: "), std::string::npos) << log;
-    // One report line for each station the log calls verified, none for any other.
-    const std::vector<std::string> verified = Serials(log, R"((\d+) programmed and verified)");
+    // One report line for each station back with the programmed version (verified, or
+    // running it with its settings unconfirmed), none for a station not back.
+    std::vector<std::string> back = Serials(log, R"((\d+) programmed and verified)");
+    const std::vector<std::string> settingsLost = Serials(log, R"((\d+) runs version .*, but did not confirm)");
+    back.insert(back.end(), settingsLost.begin(), settingsLost.end());
     const std::vector<std::string> reported = Serials(Report(), R"(<barcode>(\d+)</barcode>)");
+    EXPECT_GE(back.size(), 2u) << log;
     EXPECT_EQ(std::multiset<std::string>(reported.begin(), reported.end()),
-              std::multiset<std::string>(verified.begin(), verified.end()))
+              std::multiset<std::string>(back.begin(), back.end()))
         << log << Report();
-    // Four stations were programmed; each has its outcome in the log.
-    EXPECT_EQ(verified.size() + Serials(log, R"((\d+): firmware sent, but)").size(), 4u) << log;
+    // The other stations are said to be not confirmed.
+    EXPECT_EQ(back.size() + Serials(log, R"((\d+): firmware sent, but)").size(), 4u) << log;
 }
 
 TEST_F(CliSignalsTest, AClosedOutputEndsThePrintingNotTheUpdate)
