@@ -27,6 +27,7 @@
 #include "operations/RestoreOperation.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/SimulatedBus.h"
+#include "tests/support/UserStoreFill.h"
 
 #include "BusFloor.h"
 
@@ -53,24 +54,7 @@ double WireMs(std::size_t bytes)
 
 void FillUnit(SimUnitStore& store)
 {
-    store.users.clear();
-    store.templates.clear();
-    for (std::size_t i = 0; i < kUsers; ++i) {
-        // User numbers are one byte: users 256 apart share their templates' selectors.
-        std::vector<std::uint8_t> record(18, 0);
-        record[0] = static_cast<std::uint8_t>(i);
-        WriteLe32(&record[2], 0x9);  // slots 0 and 1
-        std::memcpy(&record[6], "USER", 4);
-        store.users.push_back(record);
-        for (std::uint32_t slot = 0; slot < 2; ++slot) {
-            const std::uint32_t selector = (static_cast<std::uint32_t>(i & 0xFF) << 8) | (slot << 4);
-            std::vector<std::uint8_t> data(kTemplateBytes);
-            for (std::size_t b = 0; b < data.size(); ++b) {
-                data[b] = static_cast<std::uint8_t>(i + slot * 31 + b * 7);
-            }
-            store.templates[{0x70123456, selector}] = data;
-        }
-    }
+    test::FillUserStore(store, kUsers, kTemplateBytes, 0x70123456);
 }
 
 // The least time of one understood request: its wire time and its answer's, against the

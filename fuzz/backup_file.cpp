@@ -1,11 +1,13 @@
 // The backup file reader on arbitrary bytes, for an older and a newer unit. Whatever it
-// keeps must be well formed, and writing it again must read back as the same data.
+// keeps must be well formed, writing it again must read back as the same data, and every
+// cut of a file that reads cleanly reads the same users or is a format error.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "userdata/BackupComparison.h"
+#include "tests/support/BackupCutCheck.h"
 #include "userdata/BackupFile.h"
 
 namespace {
@@ -22,6 +24,18 @@ void CheckKept(const quorfw::UserDataSet& set, std::uint8_t formatByte)
                 buffer.size() >= quorfw::kBackupTemplateBlockLimit) {
                 __builtin_trap();
             }
+        }
+    }
+}
+
+// Every cut of a short file; of a longer one, cuts spread over it.
+void CheckCuts(std::span<const std::uint8_t> file, const quorfw::UserDataSet& full, bool unitTakesNewerFormat)
+{
+    constexpr std::size_t kCuts = 1024;
+    const std::size_t step = file.size() / kCuts + 1;
+    for (std::size_t size = 0; size < file.size(); size += step) {
+        if (quorfw::CheckBackupCut(file, full, unitTakesNewerFormat, size).has_value()) {
+            __builtin_trap();
         }
     }
 }
@@ -50,6 +64,7 @@ void ReadFor(std::span<const std::uint8_t> file, bool unitTakesNewerFormat)
         quorfw::BackupDifference(set, readBack, result.formatByte).has_value()) {
         __builtin_trap();
     }
+    CheckCuts(again, readBack, newer);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the desktop window offscreen into PNG files: after a scan of the simulated
-# installation, during and after its update, during a restore, the about splash, the version list, the
+# installation, during and after its update, after an update whose stations end verified,
+# not confirmed and on another version, during a restore, the about splash, the version list, the
 # package information window, the options dialog (idle, downloading, waiting for an earlier
 # download), the Wiegand settings and the device firmware selection.
 # Usage: scripts/screenshots.sh [DIR]

@@ -290,10 +290,13 @@ std::optional<BusMessage> SimCommandSet::DataBlockWrite(const BusMessage& reques
     return Answer(request, stored ? kAnsDone : kAnsRefused, selector, operand2);
 }
 
-std::optional<BusMessage> SimCommandSet::ParameterWrite(const SimStation& station, const BusMessage& request)
+std::optional<BusMessage> SimCommandSet::ParameterWrite(SimStation& station, const BusMessage& request)
 {
     parameterWrites_.push_back(
         {station.Address(), request.Source(), request.Operand1(), request.FrameFlags(), RequestData(request, 0)});
+    if (parameterWritesApplied_) {
+        station.HoldParameter(request.Operand1(), parameterWrites_.back().value);
+    }
     if (&station == &unit_ && request.Operand1() == kUnitConfigurationOperand) {
         (void)unit_.TakeConfiguration(parameterWrites_.back().value);
     }

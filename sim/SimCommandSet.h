@@ -56,6 +56,9 @@ public:
     void SetTemplateAnswer(std::uint32_t module, std::uint8_t code) { templateAnswer_[module] = code; }
 
     [[nodiscard]] const std::vector<SimParameterWrite>& ParameterWrites() const { return parameterWrites_; }
+    // Off: parameter writes are answered done but not applied (a planted fault for the
+    // tests that check what a station really holds).
+    void SetParameterWritesApplied(bool applied) { parameterWritesApplied_ = applied; }
     [[nodiscard]] const std::vector<SimBlockWrite>& BlockWrites() const { return blockWrites_; }
     [[nodiscard]] const std::vector<SimTemplateWrite>& TemplateWrites() const { return templateWrites_; }
     // Stations whose link the tool reset (a bare header from 0xA0000000 with flags 0x80).
@@ -70,7 +73,7 @@ private:
     [[nodiscard]] std::uint8_t BlockAnswerCode(std::uint32_t selector) const;
     [[nodiscard]] std::optional<BusMessage> DataBlockRead(const BusMessage& request);
     [[nodiscard]] std::optional<BusMessage> DataBlockWrite(const BusMessage& request);
-    [[nodiscard]] std::optional<BusMessage> ParameterWrite(const SimStation& station, const BusMessage& request);
+    [[nodiscard]] std::optional<BusMessage> ParameterWrite(SimStation& station, const BusMessage& request);
     [[nodiscard]] std::optional<BusMessage> ModuleIdentity(const SimModule& module, const BusMessage& request);
     [[nodiscard]] std::optional<BusMessage> TemplateRead(const SimModule& module, const BusMessage& request);
     [[nodiscard]] std::optional<BusMessage> TemplateWrite(const SimModule& module, const BusMessage& request);
@@ -87,6 +90,7 @@ private:
     bool announceAfterRestart_ = false;
     // The last request to the unit was a user write: the next one adds to that list.
     bool usersBeingWritten_ = false;
+    bool parameterWritesApplied_ = true;
     std::optional<std::uint64_t> nextAnnounceUs_;
     std::vector<SimParameterWrite> parameterWrites_;
     std::vector<SimBlockWrite> blockWrites_;

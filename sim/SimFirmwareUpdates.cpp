@@ -119,6 +119,7 @@ void SimFirmwareUpdates::Restarted(SimStation& station, std::uint64_t atMs)
     if (version == 0)
         version = station.Config().version;
     station.SetVersion(version);
+    station.ForgetParameters();  // new firmware starts with its image's settings
     if (station.role() == SimStation::Role::Module)
         static_cast<SimModule&>(station).InstallFirmware(version, configuration);
     ++installs_[station.Address()];

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "bus/BusMessage.h"
 #include "bus/FrameCodec.h"
@@ -37,6 +40,18 @@ public:
     void SetPollLimit(std::uint32_t limit) { config_.pollLimit = limit; }
     // New firmware: the version the station identifies with from now on.
     void SetVersion(std::uint32_t version) { config_.version = version; }
+
+    // The parameters the station holds (number: value bytes as written): the writes it
+    // applied since it last started new firmware, which forgets them.
+    [[nodiscard]] const std::map<std::uint32_t, std::vector<std::uint8_t>>& HeldParameters() const
+    {
+        return heldParameters_;
+    }
+    void HoldParameter(std::uint32_t number, std::vector<std::uint8_t> value)
+    {
+        heldParameters_[number] = std::move(value);
+    }
+    void ForgetParameters() { heldParameters_.clear(); }
 
     // True once a key announcement was understood (and until the station restarts).
     [[nodiscard]] bool KeyKnown() const { return keyKnown_; }
@@ -78,6 +93,7 @@ private:
     std::uint32_t busyRemaining_ = 0;
     // Repeated when the tool asks again with a bare header.
     std::optional<SimReply> lastReply_;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> heldParameters_;
 };
 
 }  // namespace quorfw

@@ -18,7 +18,7 @@ FileWriteResult NotWritten(const std::filesystem::path& file, int error)
 
 }  // namespace
 
-FileWriteResult AppendToFile(const std::filesystem::path& file, std::string_view bytes)
+FileWriteResult AppendToFile(const std::filesystem::path& file, std::string_view bytes, bool durable)
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -35,6 +35,8 @@ FileWriteResult AppendToFile(const std::filesystem::path& file, std::string_view
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    if (error == 0 && durable && ::fsync(fd) != 0)
+        error = errno;
     // Space a file system only claims on close (network and some local ones) fails here.
     if (::close(fd) != 0 && error == 0)
         error = errno;

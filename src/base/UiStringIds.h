@@ -81,6 +81,17 @@ inline constexpr std::uint32_t kTextDeviceFirmwareNoScanner = 40025;
 inline constexpr std::uint32_t kTextRestartSettingsLost = 40010;
 // The update's scan found another installation than the one shown; nothing was programmed.
 inline constexpr std::uint32_t kTextInstallationChanged = 40011;
+// How an update run ended when not every programmed station is verified: the number of
+// those stations, then their list (40201/40202 entries joined by ", ").
+inline constexpr std::uint32_t kTextUpdateNotAllVerified = 40200;      // count, list
+inline constexpr std::uint32_t kTextOutcomeEntryNotConfirmed = 40201;  // serial
+inline constexpr std::uint32_t kTextOutcomeEntryOtherVersion = 40202;  // serial, version reported
+// The update-state cell after the restart check.
+inline constexpr std::uint32_t kTextStateVerified = 40203;
+inline constexpr std::uint32_t kTextStateNotConfirmed = 40204;
+inline constexpr std::uint32_t kTextStateOtherVersion = 40205;  // version reported
+// Update with no row offered: nothing is started.
+inline constexpr std::uint32_t kTextNothingToUpdate = 40206;
 inline constexpr std::uint32_t kTextWindowCaption = 40100;  // the main window's caption
 
 // String ids of the options dialog and the end of a download run.
@@ -135,6 +146,14 @@ inline constexpr std::uint32_t kTextRestoreConfirm = 3782;
 inline constexpr std::uint32_t kTextBackupFileUnreadable = 40004;
 inline constexpr std::uint32_t kTextBackupFileNotCreated = 40005;
 inline constexpr std::uint32_t kTextBackupNotVerified = 40006;
+// Shown below 3782 before a restore writes: file format, users, templates, then the unit's
+// users now (40302: the unit's users could not be read).
+inline constexpr std::uint32_t kTextRestoreFileAndUnit = 40301;
+inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
+// Update log and status: the package folder (path) holds no packages; it cannot be read
+// (path, OS error).
+inline constexpr std::uint32_t kTextPackageFolderEmpty = 40303;
+inline constexpr std::uint32_t kTextPackageFolderUnreadable = 40304;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Honest outcomes of the window's commands (40250-40299).
@@ -172,6 +191,12 @@ inline constexpr std::uint32_t kMessageOwnText = 0;
 inline constexpr std::uint32_t kTextVersionListTitle = 40153;
 inline constexpr std::uint32_t kTextPackageInfoTitle = 40154;
 inline constexpr std::uint32_t kTextInfoButton = 40155;
+// The estimate of an operation (%s: a duration such as "3 min 40 s").
+inline constexpr std::uint32_t kTextUpdateEstimate = 40600;   // duration
+inline constexpr std::uint32_t kTextTimeLeft = 40601;         // duration
+inline constexpr std::uint32_t kTextBackupEstimate = 40602;   // duration
+inline constexpr std::uint32_t kTextRestoreEstimate = 40603;  // duration
+inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duration
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

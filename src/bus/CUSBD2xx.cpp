@@ -71,11 +71,15 @@ std::vector<std::string> CUSBD2xx::Enumerate()
 
 bool CUSBD2xx::OpenDevice(const std::string& serial, std::uint32_t baud)
 {
+    openFailure_.clear();
     ftdi_ = ftdi_new();
     if (ftdi_ == nullptr) {
+        openFailure_ = "the USB library could not be set up";
         return false;
     }
     if (!OpenBySerial(serial) || !SetUpLine(baud)) {
+        // The USB library's own words: "device not found", "unable to claim usb device" ...
+        openFailure_ = serial + ": " + ftdi_get_error_string(ftdi_);
         ftdi_free(ftdi_);  // also closes the USB device if it was opened
         ftdi_ = nullptr;
         return false;

@@ -28,6 +28,11 @@ public:
 
 protected:
     [[nodiscard]] bool OpenDevice(const std::string& serial, std::uint32_t baud) override;
+
+public:
+    [[nodiscard]] std::string OpenFailure() const override { return openFailure_; }
+
+protected:
     void CloseDevice() override;
     [[nodiscard]] std::optional<std::size_t> QueuedBytes() override;
     [[nodiscard]] std::optional<std::size_t> ReadSome(std::span<std::uint8_t> into) override;
@@ -39,6 +44,7 @@ private:
     [[nodiscard]] bool SetUpLine(std::uint32_t baud);
 
     ftdi_context* ftdi_ = nullptr;
+    std::string openFailure_;
     // The USB layer hands over whole packets; what the frame reader has not yet asked
     // for waits here, and counts as queued.
     std::vector<std::uint8_t> received_;

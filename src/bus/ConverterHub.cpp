@@ -89,6 +89,11 @@ bool ConverterHub::Open(const std::string& id, std::uint32_t baud)
     return active_ != nullptr && active_->Open(id, baud);
 }
 
+std::string ConverterHub::OpenFailure() const
+{
+    return active_ != nullptr ? active_->OpenFailure() : std::string("no converter of this kind can be opened here");
+}
+
 void ConverterHub::Close()
 {
     if (active_ != nullptr) {

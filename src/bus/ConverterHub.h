@@ -43,6 +43,7 @@ public:
     [[nodiscard]] bool Open(const std::string& id, std::uint32_t baud) override;
     void Close() override;
     [[nodiscard]] bool IsOpen() const override;
+    [[nodiscard]] std::string OpenFailure() const override;
     [[nodiscard]] bool Write(std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadFrame(std::uint32_t timeoutMs) override;
 

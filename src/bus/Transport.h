@@ -22,6 +22,9 @@ public:
     [[nodiscard]] virtual bool Open(const std::string& id, std::uint32_t baud) = 0;
     virtual void Close() = 0;
     [[nodiscard]] virtual bool IsOpen() const = 0;
+    // Why the last Open failed, for the person who must mend it ("permission denied ...");
+    // empty when it did not fail or the transport cannot say.
+    [[nodiscard]] virtual std::string OpenFailure() const { return {}; }
 
     // Discards whatever is queued in both directions, then writes every byte.
     [[nodiscard]] virtual bool Write(std::span<const std::uint8_t> bytes) = 0;

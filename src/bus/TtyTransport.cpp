@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <system_error>
 #include <system_error>
 #include <utility>
 
@@ -107,22 +111,45 @@ std::vector<std::string> TtyTransport::Enumerate()
     return ids;
 }
 
+std::string TtyOpenFailureText(const std::filesystem::path& path, int error)
+{
+    std::string text = path.string() + ": " + std::generic_category().message(error);
+    if (error != EACCES && error != EPERM) {
+        return text;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return text;
+    }
+    const group* owner = ::getgrgid(status.st_gid);
+    const std::string name = owner != nullptr ? owner->gr_name : std::to_string(status.st_gid);
+    return text + "; members of the group '" + name + "', which owns the device, may open it (add the user to '" +
+           name + "' and log in again)";
+}
+
 bool TtyTransport::OpenDevice(const std::string& id, std::uint32_t baud)
 {
+    openFailure_.clear();
     const std::string prefix = kIdPrefix;
     if (id.size() <= prefix.size() || id.compare(0, prefix.size(), prefix) != 0) {
-        return false;
-    }
-    if (!SpeedOfBaud(baud)) {
+        openFailure_ = id + ": not a serial tty id (tty:PATH)";
         return false;
     }
     const std::string path = id.substr(prefix.size());
+    if (!SpeedOfBaud(baud)) {
+        openFailure_ = path + ": the baud rate " + std::to_string(baud) + " is not supported";
+        return false;
+    }
     // Non-blocking: every wait is the frame reader's own polling through the clock.
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
+        openFailure_ = TtyOpenFailureText(path, errno);
         return false;
     }
     if (!ConfigureLine(baud)) {
+        openFailure_ = errno == ENOTTY ? path + ": not a serial device"
+                                       : path + ": the line cannot be set up at " + std::to_string(baud) +
+                                             " baud: " + std::generic_category().message(errno);
         ::close(fd_);
         fd_ = -1;
         return false;

@@ -135,9 +135,13 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
             arguments.converter = *value;
             break;
         case kCliOptionPackage:
+            // An index into the list the verb shows, or a package file of the folder.
             arguments.packageIndex = ParseIndex(*value);
             if (!arguments.packageIndex) {
-                return Refuse("--package needs a selector index (0, 1, ...): " + *value);
+                if (value->empty()) {
+                    return Refuse("--package needs an index (0, 1, ...) or a package file name");
+                }
+                arguments.packageFile = *value;
             }
             break;
         case kCliOptionWiegand:

@@ -35,7 +35,10 @@ struct CliArguments {
     std::string simulationFile;  // empty: the built-in installation
     std::optional<std::string> folder;
     std::optional<std::string> converter;
+    // --package: an index into the list the verb shows (update: the packages that fit, as
+    // `scan` lists them; device-firmware: its rows), or a package file name.
     std::optional<int> packageIndex;
+    std::optional<std::string> packageFile;
     bool yes = false;
     std::string file;
     // In the order given; the verb reads and checks the values.

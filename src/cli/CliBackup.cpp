@@ -9,6 +9,9 @@ namespace quorfw {
 // quorfwupdate backup FILE: the unit's users, templates and unit data into a backup file.
 int RunBackupVerb(const CliArguments& arguments, CliContext& context)
 {
+    if (const int refused = CheckOutputFile("backup", arguments, context); refused != kExitOk) {
+        return refused;
+    }
     int exitCode = kExitOk;
     auto operation = PrepareUserDataOperation(arguments, context, exitCode);
     if (!operation) {

@@ -19,6 +19,7 @@ class SettingsStore;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// The verb had nothing to do (update: no station is offered an update); nothing was started.
 inline constexpr int kExitNothingToDo = 3;
 // The operation ran, but standard output failed on the way (a closed pipe): what it printed
 // is incomplete.

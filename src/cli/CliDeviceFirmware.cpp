@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@ namespace {
 
 using Json = CliJson;
 
-Json RowJson(std::size_t index, const DeviceFirmwareRow& row)
+Json RowJson(std::size_t index, const DeviceFirmwareRow& row, const std::vector<UpdateFile>& packages)
 {
-    return {{"index", index}, {"title", row.title}, {"name", row.name}, {"version", row.version}};
+    return {{"index", index},
+            {"title", row.title},
+            {"name", row.name},
+            {"version", row.version},
+            {"file", std::filesystem::path(packages.at(row.packageIndex).GetPath()).filename().string()}};
 }
 
 constexpr int kRestartScans = 3;
@@ -51,11 +56,15 @@ int ListRows(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate device-firmware: " << error << '\n';
         return kExitUsage;
     }
-    const std::vector<DeviceFirmwareRow> rows = DeviceFirmwareList(LoadCliPackages(*folder, context.err));
+    const auto packages = LoadCliPackages(*folder, context.err);
+    if (!packages) {
+        return kExitFailed;
+    }
+    const std::vector<DeviceFirmwareRow> rows = DeviceFirmwareList(*packages);
     if (arguments.json) {
         Json list = Json::array();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            list.push_back(RowJson(i, rows[i]));
+            list.push_back(RowJson(i, rows[i], *packages));
         }
         context.out << JsonLine({{"ok", true}, {"folder", *folder}, {"rows", list}}) << '\n';
         return kExitOk;
@@ -76,7 +85,7 @@ int ListRows(const CliArguments& arguments, CliContext& context)
 // --package, that row programmed into the finger scanner in module slot 0.
 int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context)
 {
-    if (!arguments.packageIndex) {
+    if (!arguments.packageIndex && !arguments.packageFile) {
         return ListRows(arguments, context);
     }
     int exitCode = kExitOk;
@@ -88,7 +97,19 @@ int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context)
     MainModel& model = operation->model();
     CliHost& host = operation->host();
     const std::vector<DeviceFirmwareRow> rows = DeviceFirmwareList(model.packages);
-    const auto index = static_cast<std::size_t>(*arguments.packageIndex);
+    std::size_t index = arguments.packageIndex ? static_cast<std::size_t>(*arguments.packageIndex) : rows.size();
+    if (arguments.packageFile) {
+        for (std::size_t i = 0; i < rows.size() && index == rows.size(); ++i) {
+            if (IsNamedPackage(model.packages[rows[i].packageIndex].GetPath(), *arguments.packageFile)) {
+                index = i;
+            }
+        }
+        if (index == rows.size()) {
+            context.err << "quorfwupdate device-firmware: --package " << *arguments.packageFile
+                        << ": no package of that file holds device firmware (list them without --package)\n";
+            return kExitUsage;
+        }
+    }
     if (index >= rows.size()) {
         context.err << "quorfwupdate device-firmware: --package " << index << ": the package folder holds "
                     << rows.size() << " package(s) with device firmware (rows from 0; list them without --package)\n";
@@ -122,7 +143,7 @@ int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context)
         Json result = {{"event", "result"},
                        {"ok", ok},
                        {"converter", operation->converter()},
-                       {"package", RowJson(index, row)},
+                       {"package", RowJson(index, row, model.packages)},
                        {"code", code}};
         if (outcome.reported) {
             result["text"] = outcome.text;

@@ -10,6 +10,9 @@ namespace quorfw {
 // quorfwupdate export FILE: the unit's access log as a CSV file.
 int RunExportVerb(const CliArguments& arguments, CliContext& context)
 {
+    if (const int refused = CheckOutputFile("export", arguments, context); refused != kExitOk) {
+        return refused;
+    }
     int exitCode = kExitOk;
     auto operation = PrepareUserDataOperation(arguments, context, exitCode);
     if (!operation) {

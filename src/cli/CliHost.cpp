@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
+#include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
+#include "model/RunEstimate.h"
 
 namespace quorfw {
 
 namespace {
 
 constexpr int kBarWidth = 30;
-constexpr std::uint32_t kTextStepCounter = 2149;
 
 // Log and message texts end with their own line break; the command line adds its own.
 std::string WithoutTrailingNewlines(std::string text)
@@ -181,6 +182,20 @@ void CliHost::SetStatusText(const std::string& text)
     DrawProgress();
 }
 
+void CliHost::ShowTimeLeft(double seconds)
+{
+    if (seconds < 0) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    Event(JsonLine({{"event", "timeLeft"}, {"seconds", seconds}}));
+    if (!options_.json) {
+        ClearProgressLine();
+        err_ << FormatUiString(kTextTimeLeft, DurationText(seconds)) << '\n' << std::flush;
+        DrawProgress();
+    }
+}
+
 void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)
 {
     std::lock_guard lock(mutex_);
@@ -194,9 +209,15 @@ void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)
 
 bool CliHost::Confirm(std::uint32_t stringId, const std::string& text)
 {
-    // Naming the verb on the command line is the confirmation; the warning is still shown.
+    // Naming the verb on the command line is the confirmation unless a question was set;
+    // the warning is shown either way.
     ShowMessage(stringId, text);
-    return true;
+    if (question_ && options_.json) {
+        // The JSON events go to stdout; the person asked reads stderr.
+        std::lock_guard lock(mutex_);
+        err_ << WithoutTrailingNewlines(text) << '\n' << std::flush;
+    }
+    return !question_ || question_();
 }
 
 void CliHost::Logged(std::uint32_t stringId, const std::string& text)

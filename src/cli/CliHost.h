@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -53,6 +54,10 @@ public:
     };
     [[nodiscard]] Outcome LastOutcome();
 
+    // Who answers an operation's question once its text was shown (called on the worker's
+    // thread); without one, naming the verb was the confirmation.
+    void SetQuestion(std::function<bool()> question) { question_ = std::move(question); }
+
     void ResetDisplay() override {}
     void ShowRow(int, const RowIdentity&, bool) override {}
     void SetAvailableVersion(int, const std::string&) override {}
@@ -70,6 +75,7 @@ public:
     void StopProgressTimer() override;
     void SetProgress(std::uint32_t percent) override;
     void SetStatusText(const std::string& text) override;
+    void ShowTimeLeft(double seconds) override;
     void ShowMessage(std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] bool Confirm(std::uint32_t stringId, const std::string& text) override;
     void Logged(std::uint32_t stringId, const std::string& text) override;
@@ -102,6 +108,7 @@ private:
     std::string lastDrawn_;
     std::vector<std::string> logLines_;
     Outcome outcome_;
+    std::function<bool()> question_;
 };
 
 }  // namespace quorfw

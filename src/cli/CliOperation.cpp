@@ -124,14 +124,28 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     // The window starts an operation on a converter that does not open and finds nothing;
     // here the user learns the real reason.
     if (!operation->hub_->Open(operation->converter_, model.baudRate)) {
-        context.err << "quorfwupdate: cannot open the converter " << operation->converter_ << '\n';
+        std::error_code ignored;
+        const bool fromFile =
+            model.baudRate != kDefaultBaudRate || std::filesystem::exists(context.baudRateFile, ignored);
+        context.err << "quorfwupdate: cannot open the converter " << operation->converter_ << " at " << model.baudRate
+                    << " baud (" << (fromFile ? "from " + context.baudRateFile.string() : std::string("the default"))
+                    << ')';
+        if (const std::string reason = operation->hub_->OpenFailure(); !reason.empty()) {
+            context.err << ": " << reason;
+        }
+        context.err << '\n';
         exitCode = kExitFailed;
         return nullptr;
     }
     operation->hub_->Close();
 
     model.packageFolder = *folder;
-    model.packages = LoadCliPackages(*folder, context.err);
+    auto packages = LoadCliPackages(*folder, context.err);
+    if (!packages) {
+        exitCode = kExitFailed;
+        return nullptr;
+    }
+    model.packages = std::move(*packages);
     model.userName = context.settings.ReadString(kSettingUsername, kDefaultUsername);
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
@@ -152,6 +166,8 @@ bool CliOperation::RunToEnd(MainModel::StartResult started)
     case MainModel::StartResult::Cancelled:
         context_.err << "quorfwupdate: cancelled\n";
         return false;
+    case MainModel::StartResult::NothingToDo:
+        return false;  // the host has said so
     }
     // A signal that came before this session existed found nothing to close.
     if (context_.run.StopSignal() != 0) {

@@ -39,9 +39,25 @@ std::optional<std::string> ResolvePackageFolder(const CliArguments& arguments, C
     return folder;
 }
 
-std::vector<UpdateFile> LoadCliPackages(const std::string& folder, std::ostream& err)
+bool IsNamedPackage(const std::string& packagePath, const std::string& named)
 {
-    std::vector<UpdateFile> packages = LoadPackageFolder(folder);
+    const std::filesystem::path path(packagePath);
+    const std::filesystem::path given(named);
+    if (given.has_parent_path()) {
+        std::error_code ec;
+        return std::filesystem::equivalent(path, given, ec);
+    }
+    return path.filename() == given;
+}
+
+std::optional<std::vector<UpdateFile>> LoadCliPackages(const std::string& folder, std::ostream& err)
+{
+    PackageFolderRead read = ReadPackageFolder(folder);
+    if (!read.failure.empty()) {
+        err << "quorfwupdate: the package folder " << folder << " cannot be read: " << read.failure << '\n';
+        return std::nullopt;
+    }
+    std::vector<UpdateFile> packages = std::move(read.packages);
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {

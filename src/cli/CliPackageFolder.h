@@ -17,8 +17,13 @@ namespace quorfw {
 [[nodiscard]] std::optional<std::string> ResolvePackageFolder(const CliArguments& arguments, CliContext& context,
                                                               std::string& error);
 
+// Whether a package file (its path as loaded) is the one --package names: by its file name,
+// or by its path as given.
+[[nodiscard]] bool IsNamedPackage(const std::string& packagePath, const std::string& named);
+
 // The packages of the folder in the order the program lists them. Package files that do
-// not load are left out, as in the program, but named on `err` so the user learns why.
-[[nodiscard]] std::vector<UpdateFile> LoadCliPackages(const std::string& folder, std::ostream& err);
+// not load are left out, as in the program, but named on `err` so the user learns why. A
+// folder that cannot be read is no empty folder: nothing, after a line on `err`.
+[[nodiscard]] std::optional<std::vector<UpdateFile>> LoadCliPackages(const std::string& folder, std::ostream& err);
 
 }  // namespace quorfw

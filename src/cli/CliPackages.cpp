@@ -78,11 +78,14 @@ int RunPackagesVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate packages: " << error << '\n';
         return kExitUsage;
     }
-    const std::vector<UpdateFile> packages = LoadCliPackages(*folder, context.err);
+    const auto packages = LoadCliPackages(*folder, context.err);
+    if (!packages) {
+        return kExitFailed;
+    }
     if (arguments.json) {
-        WritePackagesJson(context.out, *folder, packages);
+        WritePackagesJson(context.out, *folder, *packages);
     } else {
-        WritePackagesText(context.out, *folder, packages);
+        WritePackagesText(context.out, *folder, *packages);
     }
     return kExitOk;
 }

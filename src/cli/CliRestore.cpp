@@ -11,26 +11,25 @@ namespace quorfw {
 
 namespace {
 
-// The restore overwrites the unit's users: a person at a terminal is asked, a script must
-// say --yes, and anyone else is refused before anything is sent.
-int ConfirmRestore(const CliArguments& arguments, CliContext& context)
+// The restore overwrites the unit's users: a person at a terminal is asked once the file and
+// the unit were read (the counts come first), a script must say --yes, and anyone else is
+// refused before anything is sent.
+int RefuseUnconfirmedRestore(const CliArguments& arguments, CliContext& context)
 {
-    if (arguments.yes) {
+    if (arguments.yes || (context.inputTerminal && context.in != nullptr)) {
         return kExitOk;
     }
-    if (!context.inputTerminal || context.in == nullptr) {
-        context.err << "quorfwupdate restore: " << LoadUiString(kTextRestoreConfirm) << '\n'
-                    << "quorfwupdate restore: not confirmed; give --yes to restore without a question. "
-                       "Nothing was sent.\n";
-        return kExitUsage;
-    }
-    context.err << LoadUiString(kTextRestoreConfirm) << "\nRestore " << arguments.file << " now? [y/N] " << std::flush;
+    context.err << "quorfwupdate restore: " << LoadUiString(kTextRestoreConfirm) << '\n'
+                << "quorfwupdate restore: not confirmed; give --yes to restore without a question. "
+                   "Nothing was sent.\n";
+    return kExitUsage;
+}
+
+bool AskRestore(const CliArguments& arguments, CliContext& context)
+{
+    context.err << "Restore " << arguments.file << " now? [y/N] " << std::flush;
     std::string answer;
-    if (!std::getline(*context.in, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
-        context.err << "quorfwupdate restore: cancelled; nothing was sent.\n";
-        return kExitUsage;
-    }
-    return kExitOk;
+    return std::getline(*context.in, answer) && (answer == "y" || answer == "Y" || answer == "yes");
 }
 
 }  // namespace
@@ -38,21 +37,35 @@ int ConfirmRestore(const CliArguments& arguments, CliContext& context)
 // quorfwupdate restore FILE: a backup file back into the unit and its modules.
 int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
 {
-    if (const int confirmed = ConfirmRestore(arguments, context); confirmed != kExitOk) {
-        return confirmed;
+    if (const int refused = RefuseUnconfirmedRestore(arguments, context); refused != kExitOk) {
+        return refused;
     }
     int exitCode = kExitOk;
     auto operation = PrepareUserDataOperation(arguments, context, exitCode);
     if (!operation) {
         return exitCode;
     }
+    if (!arguments.yes) {
+        operation->host().SetQuestion([&] { return AskRestore(arguments, context); });
+    }
     MainModel& model = operation->model();
     (void)operation->RunToEnd(StartRestore(model, operation->host(), arguments.file));
     const bool ok = model.userDataOutcome.message == kTextRestoreDone;
     const RestoreCounters& counters = model.userData.counters;
 
+    const UserDataOutcome& outcome = model.userDataOutcome;
+    if (outcome.cancelled) {
+        context.err << "quorfwupdate restore: cancelled; nothing was sent.\n";
+        return kExitUsage;
+    }
+
     CliJson fields;
     fields["file"] = arguments.file;
+    // What the file held and the unit's users before the restore (null: not read).
+    fields["fileFormat"] = outcome.format;
+    fields["fileUsers"] = outcome.users;
+    fields["fileTemplates"] = outcome.templates;
+    fields["unitUsers"] = outcome.unitUsers >= 0 ? CliJson(outcome.unitUsers) : CliJson(nullptr);
     fields["users"] = counters.users;
     fields["templates0to9"] = counters.templates0to9;
     fields["templates10to14"] = counters.templates10to14;
@@ -62,6 +75,8 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
         text += "Restore: " + arguments.file + " (" + std::to_string(counters.users) + " users; templates " +
                 std::to_string(counters.templates0to9) + " in slots 0-9, " + std::to_string(counters.templates10to14) +
                 " in 10-14, " + std::to_string(counters.templates15to19) + " in 15-19)\n";
+    } else if (outcome.message == kTextBackupFileRefused) {
+        text += "Restore: " + arguments.file + " is damaged or cut short; nothing was written, the unit is unchanged\n";
     } else {
         text += "Restore: failed\n";
     }

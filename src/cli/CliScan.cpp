@@ -3,6 +3,11 @@
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "model/RunEstimate.h"
+
+#include <string>
 
 namespace quorfw {
 
@@ -20,15 +25,41 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
     MainModel& model = operation->model();
     const bool ok = operation->RunToEnd(StartScan(model, operation->host()));
 
+    // The update log has the same line; a technician at a terminal should not need it.
+    const std::string noPackages =
+        model.packages.empty() ? "The package folder " + model.packageFolder + " holds no packages (*.qup)." : "";
     if (arguments.json) {
         CliJson json = CliJson::object();
         json["ok"] = ok;
         json["converter"] = operation->converter();
         WriteInstallationJson(json, model);
+        if (model.updateEstimate) {
+            CliJson perStation = CliJson::array();
+            for (const StationEstimate& station : model.updateEstimate->perStation) {
+                perStation.push_back({{"row", station.row}, {"serial", station.serial}, {"seconds", station.seconds}});
+            }
+            json["estimate"] = {{"updateSeconds", model.updateEstimate->updateSeconds},
+                                {"perStation", perStation},
+                                {"safetyBackupSeconds", model.updateEstimate->safetyBackupSeconds}};
+        }
+        if (!noPackages.empty()) {
+            json["note"] = noPackages;
+        }
         context.out << JsonLine(json) << '\n';
     } else {
         context.out << "Converter " << operation->converter() << '\n';
         WriteInstallationText(context.out, model);
+        if (model.updateEstimate) {
+            context.out << FormatUiString(kTextUpdateEstimate, DurationText(model.updateEstimate->updateSeconds))
+                        << '\n';
+            for (const StationEstimate& station : model.updateEstimate->perStation) {
+                context.out << FormatUiString(kTextStationEstimate, station.serial, DurationText(station.seconds))
+                            << '\n';
+            }
+        }
+        if (!noPackages.empty()) {
+            context.out << noPackages << '\n';
+        }
         context.out << (ok ? "Scan: ok\n" : "Scan: failed (see the update log for the details)\n");
     }
     return ok ? kExitOk : kExitFailed;

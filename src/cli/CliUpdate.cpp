@@ -4,31 +4,33 @@
 #include "operations/ScanUpdateOperation.h"
 #include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
+#include "cli/CliPackageFolder.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 
 namespace quorfw {
 
 namespace {
 
-bool AnyRowMarked(const MainModel& model)
+CliJson SerialList(const std::vector<std::string>& serials)
 {
-    if (model.displayed.unit.present != 0 && model.displayed.UpdateOffered(kUnitRow)) {
-        return true;
+    CliJson list = CliJson::array();
+    for (const std::string& serial : serials) {
+        list.push_back(serial);
     }
-    for (int row = 0; row < kScannedModuleRows; ++row) {
-        if (model.displayed.Row(row).present != 0 && model.displayed.UpdateOffered(row)) {
-            return true;
-        }
-    }
-    return false;
+    return list;
 }
 
+// The run's result: the installation as shown, and how many stations were updated and
+// verified, and which were not.
 void WriteResult(const CliArguments& arguments, CliContext& context, CliOperation& operation, bool ok,
                  const std::string& note)
 {
     const MainModel& model = operation.model();
+    const UpdateOutcome& outcome = model.updateOutcome;
     const std::vector<std::string> logLines = operation.host().TakeLogLines();
     if (arguments.json) {
         CliJson json = CliJson::object();
@@ -38,6 +40,10 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
         if (!note.empty()) {
             json["note"] = note;
         }
+        json["updated"] = outcome.programmed;
+        json["verified"] = outcome.verified.size();
+        json["notConfirmed"] = SerialList(outcome.notConfirmed);
+        json["otherVersion"] = SerialList(outcome.otherVersion);
         WriteInstallationJson(json, model);
         context.out << JsonLine(json) << '\n';
         return;
@@ -47,7 +53,11 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
     if (!note.empty()) {
         context.out << note << '\n';
     }
-    context.out << (ok ? "Update: ok\n" : "Update: failed\n");
+    if (outcome.nothingToDo) {
+        context.out << "Update: nothing to do\n";
+    } else {
+        context.out << (ok ? "Update: ok\n" : "Update: failed\n");
+    }
     if (!logLines.empty()) {
         context.out << "Update log:\n";
         for (const std::string& line : logLines) {
@@ -74,8 +84,22 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         WriteResult(arguments, context, *operation, false, "The scan failed; nothing was programmed.");
         return kExitFailed;
     }
-    if (arguments.packageIndex) {
-        const int index = *arguments.packageIndex;
+    std::optional<int> packageIndex = arguments.packageIndex;
+    if (arguments.packageFile) {
+        for (std::size_t i = 0; i < model.selector.size() && !packageIndex; ++i) {
+            const UpdateFile* package = model.PackageOfItem(model.selector[i].itemData);
+            if (package != nullptr && IsNamedPackage(package->GetPath(), *arguments.packageFile)) {
+                packageIndex = static_cast<int>(i);
+            }
+        }
+        if (!packageIndex) {
+            context.err << "quorfwupdate update: --package " << *arguments.packageFile
+                        << ": no package of that file fits this installation (see `scan`)\n";
+            return kExitUsage;
+        }
+    }
+    if (packageIndex) {
+        const int index = *packageIndex;
         if (index >= static_cast<int>(model.selector.size())) {
             context.err << "quorfwupdate update: --package " << index << ": the selector lists "
                         << model.selector.size() << " package(s) for this installation (indexes from 0)\n";
@@ -86,10 +110,13 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         host.SelectPackage(index);
         ShowAvailability(model, host, true);
     }
-    if (!model.CanUpdate() || !AnyRowMarked(model)) {
-        WriteResult(arguments, context, *operation, true,
-                    "The selected package offers no station an update; nothing was programmed.");
-        return kExitOk;
+    if (!model.CanUpdate() || !model.displayed.AnyUpdateOffered()) {
+        // As the window's Update says it; no success is claimed.
+        model.updateOutcome = UpdateOutcome{};
+        model.updateOutcome.nothingToDo = true;
+        host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
+        WriteResult(arguments, context, *operation, false, {});
+        return UpdateExitStatus(false, model.updateOutcome);
     }
     const bool ok = operation->RunToEnd(StartUpdate(model, host));
     std::string note;
@@ -100,7 +127,16 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate update: cannot read the package " << chosen->GetPath() << '\n';
     }
     WriteResult(arguments, context, *operation, ok, note);
-    return ok ? kExitOk : kExitFailed;
+    return UpdateExitStatus(ok, model.updateOutcome);
+}
+
+int UpdateExitStatus(bool succeeded, const UpdateOutcome& outcome)
+{
+    if (outcome.nothingToDo) {
+        return kExitNothingToDo;
+    }
+    // Every programmed station answered with its new version and took its settings back.
+    return succeeded && outcome.AllVerified() ? kExitOk : kExitFailed;
 }
 
 }  // namespace quorfw

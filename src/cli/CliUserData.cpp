@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/AtomicFileWrite.h"
 #include "cli/CliJson.h"
+#include "cli/CliVerbs.h"
 
 namespace quorfw {
 
@@ -12,6 +14,20 @@ std::unique_ptr<CliOperation> PrepareUserDataOperation(const CliArguments& argum
     CliHost::Options hostOptions = CliOperation::EventHostOptions(arguments, context);
     hostOptions.directProgress = true;
     return CliOperation::Prepare(arguments, context, hostOptions, exitCode);
+}
+
+int CheckOutputFile(const char* verb, const CliArguments& arguments, CliContext& context)
+{
+    if (IsStandardOutput(arguments.file) && arguments.json) {
+        context.err << "quorfwupdate " << verb << ": --json and FILE \"-\" both need standard output; "
+                    << "nothing was sent.\n";
+        return kExitUsage;
+    }
+    if (const auto refusal = OutputTargetRefusal(arguments.file)) {
+        context.err << "quorfwupdate " << verb << ": " << *refusal << ".\n";
+        return kExitUsage;
+    }
+    return kExitOk;
 }
 
 void WriteUserDataResult(const CliArguments& arguments, CliContext& context, CliOperation& operation, bool ok,
@@ -29,11 +45,12 @@ void WriteUserDataResult(const CliArguments& arguments, CliContext& context, Cli
         context.out << JsonLine(result) << '\n';
         return;
     }
-    context.out << text;
+    std::ostream& textOut = IsStandardOutput(arguments.file) ? context.err : context.out;
+    textOut << text;
     if (!ok && !logLines.empty()) {
-        context.out << "Update log:\n";
+        textOut << "Update log:\n";
         for (const std::string& line : logLines) {
-            context.out << "  " << line << '\n';
+            textOut << "  " << line << '\n';
         }
     }
 }

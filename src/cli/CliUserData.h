@@ -14,8 +14,14 @@ namespace quorfw {
 [[nodiscard]] std::unique_ptr<CliOperation> PrepareUserDataOperation(const CliArguments& arguments, CliContext& context,
                                                                      int& exitCode);
 
+// Checks an output FILE of backup or export before anything is sent: an existing target that
+// is no regular file is refused, and "-" (standard output) cannot share stdout with --json.
+// kExitOk when the verb may go on, else the exit status after a line on stderr.
+[[nodiscard]] int CheckOutputFile(const char* verb, const CliArguments& arguments, CliContext& context);
+
 // Prints the result: with --json one "result" event (ok, converter, then `fields`), else
-// the text lines, and after a failure the update log entries of the run.
+// the text lines, and after a failure the update log entries of the run. With FILE "-" the
+// text goes to stderr: stdout carries the file.
 void WriteUserDataResult(const CliArguments& arguments, CliContext& context, CliOperation& operation, bool ok,
                          const CliJson& fields, const std::string& text);
 

@@ -31,6 +31,11 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context);
 int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context);
 int RunDownloadVerb(const CliArguments& arguments, CliContext& context);
 
+struct UpdateOutcome;
+// The exit status of `update` from how its run ended: kExitOk only when every programmed
+// station is verified, kExitNothingToDo when no station was offered, else kExitFailed.
+[[nodiscard]] int UpdateExitStatus(bool succeeded, const UpdateOutcome& outcome);
+
 // Every verb of the program.
 [[nodiscard]] std::span<const CliVerb> CliVerbs();
 

@@ -204,6 +204,38 @@ std::optional<std::string> ApplyOptions(const std::vector<CliSetting>& settings,
     return std::nullopt;
 }
 
+bool Blank(const std::string& text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// The dialog reads an empty edit as 0; on the command line an empty value is a mistake
+// (`--facility-code ''` from an unset variable), refused before the converter is opened.
+std::optional<std::string> EmptyValue(const std::vector<CliSetting>& settings)
+{
+    for (const CliSetting& setting : settings) {
+        if (setting.name != "scanner") {
+            if (Blank(setting.value)) {
+                return "--" + setting.name + ": the value is empty; a number is needed.";
+            }
+            continue;
+        }
+        const std::size_t equals = setting.value.find('=');
+        const std::size_t colon = setting.value.rfind(':');
+        if (equals == std::string::npos || colon == std::string::npos || colon < equals) {
+            continue;  // the form's own message follows once the unit was read
+        }
+        const std::string option = "--scanner " + setting.value.substr(0, equals);
+        if (Blank(setting.value.substr(equals + 1, colon - equals - 1))) {
+            return option + ": the serial number is empty.";
+        }
+        if (Blank(setting.value.substr(colon + 1))) {
+            return option + ": the facility code is empty; a number is needed.";
+        }
+    }
+    return std::nullopt;
+}
+
 Json UnitJson(const MainModel& model)
 {
     return {{"serial", model.displayed.unit.serial},
@@ -217,6 +249,10 @@ Json UnitJson(const MainModel& model)
 // setting options, those settings changed, checked as the dialog checks them, and written.
 int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
 {
+    if (const auto empty = EmptyValue(arguments.settings)) {
+        context.err << "quorfwupdate wiegand: " << *empty << " Nothing was sent.\n";
+        return kExitUsage;
+    }
     int exitCode = kExitOk;
     CliHost::Options hostOptions;
     hostOptions.json = arguments.json;

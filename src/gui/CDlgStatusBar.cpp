@@ -26,6 +26,23 @@ CDlgStatusBar::CDlgStatusBar(QWidget* parent) : QStatusBar(parent)
         panes_[i]->setMinimumWidth(20);
         addPermanentWidget(panes_[i], kPaneStretch[i]);
     }
+    estimate_ = new QLabel(this);
+    estimate_->setObjectName(QStringLiteral("pane2"));
+    estimate_->setFrameShape(QFrame::StyledPanel);
+    estimate_->setFrameShadow(QFrame::Sunken);
+    addPermanentWidget(estimate_);
+    estimate_->hide();
+}
+
+void CDlgStatusBar::SetEstimateText(const QString& text)
+{
+    estimate_->setText(text);
+    estimate_->setVisible(!text.isEmpty());
+}
+
+QString CDlgStatusBar::EstimateText() const
+{
+    return estimate_->text();
 }
 
 void CDlgStatusBar::SetPaneText(int pane, const QString& text)

@@ -502,6 +502,12 @@ void CModuleUpdate2Dlg::OnSetStatusText(const std::string& text)
     statusBar_->SetPaneText(0, QString::fromStdString(text));
 }
 
+void CModuleUpdate2Dlg::OnShowTimeLeft(double seconds)
+{
+    statusBar_->SetEstimateText(seconds < 0 ? QString()
+                                            : ToQString(FormatUiString(kTextTimeLeft, DurationText(seconds))));
+}
+
 void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::string& text, int code)
 {
     // The worker has already appended it to the update log.
@@ -519,6 +525,11 @@ void CModuleUpdate2Dlg::OnFileNotWritten(const std::string& reason)
 
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
+    // After a scan that offered stations, what the update would take; otherwise nothing.
+    const bool scanned = !model_->operationMode && model_->updateEstimate.has_value();
+    statusBar_->SetEstimateText(
+        scanned ? ToQString(FormatUiString(kTextUpdateEstimate, DurationText(model_->updateEstimate->updateSeconds)))
+                : QString());
     if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
     }

@@ -120,6 +120,8 @@ public:
     void OnEnableSelectors(bool enabled);
     void OnShowSteps(int done, int total);
     void OnSetStatusText(const std::string& text);
+    // Negative: no time left to show.
+    void OnShowTimeLeft(double seconds);
     void OnReportOutcome(std::uint32_t stringId, const std::string& text, int code);
     // A log, report or trace file could not be written: said in the status bar at once, in
     // a message once the run has ended (a box now would hold the worker up mid-transfer).

@@ -12,7 +12,9 @@
 
 #include "base/StartupFiles.h"
 #include "base/StopSignals.h"
+#include "base/UiLanguage.h"
 #include "gui/CModuleUpdate2Dlg.h"
+#include "gui/QtOwnTexts.h"
 #include "gui/WindowPrompts.h"
 
 namespace quorfw {
@@ -60,6 +62,7 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     const QtMessageHandler previous = qInstallMessageHandler(PlatformMessages);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);
+    (void)InstallQtOwnTexts(application, SelectUiLanguage(LocaleNameFromEnvironment(setup.env)).code);
 
     // SIGINT, SIGTERM and SIGHUP close the window as a confirmed close does: the running
     // operation stops the cooperative way. One before the window exists, or a further one

@@ -1,6 +1,10 @@
 #include "gui/InstallationGrid.h"
 
+#include <QAction>
 #include <QGridLayout>
+#include <QPolygonF>
+
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -36,35 +40,81 @@ QLabel* MakeHeader(QWidget* parent, int id, std::uint32_t text)
     return label;
 }
 
-// The decorative pictures in front of the grid rows: the control unit, a module.
-QPixmap RowPicture(bool unit)
+// A square picture on a transparent ground, drawn antialiased by `draw`.
+QPixmap DrawnPicture(int size, const std::function<void(QPainter&)>& draw)
 {
-    constexpr int kSize = 24;
-    QPixmap picture(kSize, kSize);
+    QPixmap picture(size, size);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor body(0x26, 0x44, 0x71);
-    if (unit) {
-        painter.setPen(QPen(body, 1.5));
-        painter.setBrush(QColor(0xdd, 0xe4, 0xee));
-        painter.drawRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
-        painter.setBrush(QColor(0x6f, 0xb3, 0x5a));
-        painter.drawRect(QRectF(6, 5, 12, 6));
-        painter.setBrush(body);
-        for (int i = 0; i < 3; ++i) {
-            painter.drawEllipse(QPointF(7.5 + i * 4.5, 16), 1.3, 1.3);
-        }
-    } else {
-        painter.setPen(QPen(body, 1.5));
-        painter.setBrush(QColor(0xee, 0xee, 0xee));
-        painter.drawRoundedRect(QRectF(5, 1, 14, 22), 4, 4);
-        painter.setBrush(Qt::NoBrush);
-        for (int r = 2; r <= 6; r += 2) {
-            painter.drawArc(QRectF(12 - r, 12 - r, 2 * r, 2 * r), 30 * 16, 300 * 16);
-        }
-    }
+    draw(painter);
     return picture;
+}
+
+// The decorative pictures in front of the grid rows: the control unit, a module.
+QPixmap RowPicture(bool unit)
+{
+    return DrawnPicture(24, [unit](QPainter& painter) {
+        const QColor body(0x26, 0x44, 0x71);
+        if (unit) {
+            painter.setPen(QPen(body, 1.5));
+            painter.setBrush(QColor(0xdd, 0xe4, 0xee));
+            painter.drawRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
+            painter.setBrush(QColor(0x6f, 0xb3, 0x5a));
+            painter.drawRect(QRectF(6, 5, 12, 6));
+            painter.setBrush(body);
+            for (int i = 0; i < 3; ++i) {
+                painter.drawEllipse(QPointF(7.5 + i * 4.5, 16), 1.3, 1.3);
+            }
+        } else {
+            painter.setPen(QPen(body, 1.5));
+            painter.setBrush(QColor(0xee, 0xee, 0xee));
+            painter.drawRoundedRect(QRectF(5, 1, 14, 22), 4, 4);
+            painter.setBrush(Qt::NoBrush);
+            for (int r = 2; r <= 6; r += 2) {
+                painter.drawArc(QRectF(12 - r, 12 - r, 2 * r, 2 * r), 30 * 16, 300 * 16);
+            }
+        }
+    });
+}
+
+// The restart check's icon: a green disc with a tick (verified), an amber diamond with a
+// question mark (not confirmed), a red triangle with an exclamation mark (another version).
+QIcon RestartCheckIcon(RestartCheck check)
+{
+    constexpr int kSize = 16;
+    return QIcon(DrawnPicture(kSize, [check](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(11);
+        painter.setFont(font);
+        const QRectF box(0, 0, kSize, kSize);
+        switch (check) {
+        case RestartCheck::Verified: {
+            painter.setBrush(QColor(0x2e, 0x7d, 0x32));
+            painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+            QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(tick);
+            painter.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
+            break;
+        }
+        case RestartCheck::NotBack:
+            painter.setBrush(QColor(0xe0, 0x8a, 0x00));
+            painter.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(15.5, 8), QPointF(8, 15.5), QPointF(0.5, 8)}));
+            painter.setPen(Qt::black);
+            painter.drawText(box, Qt::AlignCenter, QStringLiteral("?"));
+            break;
+        case RestartCheck::OtherVersion:
+            painter.setBrush(QColor(0xc6, 0x28, 0x28));
+            painter.drawPolygon(QPolygonF({QPointF(8, 0.5), QPointF(15.5, 15), QPointF(0.5, 15)}));
+            painter.setPen(Qt::white);
+            painter.drawText(box.adjusted(0, 3, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
+            break;
+        case RestartCheck::None:
+            break;
+        }
+    }));
 }
 
 }  // namespace
@@ -165,6 +215,16 @@ void InstallationGrid::SetUpdateStateText(int row, const std::string& text)
     RowWidgets& widgets = Row(row);
     widgets.state->setText(QString::fromStdString(text));
     widgets.state->setToolTip(QString());
+    RemoveStateIcon(widgets);
+}
+
+void InstallationGrid::RemoveStateIcon(RowWidgets& widgets)
+{
+    if (widgets.stateIcon != nullptr) {
+        widgets.state->removeAction(widgets.stateIcon);
+        delete widgets.stateIcon;
+        widgets.stateIcon = nullptr;
+    }
 }
 
 void InstallationGrid::ShowAvailabilityCells(int row, bool visible)
@@ -194,6 +254,14 @@ void InstallationGrid::SetRestartCheck(int row, RestartCheck check)
         break;
     }
     widgets.state->setToolTip(QString::fromStdString(tip).trimmed());
+    RemoveStateIcon(widgets);
+    if (check != RestartCheck::None) {
+        widgets.stateIcon = widgets.state->addAction(RestartCheckIcon(check), QLineEdit::LeadingPosition);
+        // Named after the outcome, so that a test can tell which icon a row shows.
+        widgets.stateIcon->setObjectName(check == RestartCheck::Verified  ? QStringLiteral("verified")
+                                         : check == RestartCheck::NotBack ? QStringLiteral("not-confirmed")
+                                                                          : QStringLiteral("other-version"));
+    }
 }
 
 }  // namespace quorfw

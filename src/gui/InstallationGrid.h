@@ -8,6 +8,7 @@
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
 
+class QAction;
 class QLineEdit;
 
 namespace quorfw {
@@ -26,7 +27,9 @@ public:
     void SetAvailableVersion(int row, const std::string& text);
     void SetUpdateStateText(int row, const std::string& text);
     void ShowAvailabilityCells(int row, bool visible);
-    // The tool tip of the update state: what the station said after its restart.
+    // What the station said after its restart: a small icon in front of the update state,
+    // of its own shape for each outcome (so that it is told apart without colour), and the
+    // state's tool tip. A new update-state text removes both.
     void SetRestartCheck(int row, RestartCheck check);
 
 private:
@@ -36,7 +39,10 @@ private:
         QLineEdit* name = nullptr;  // none for the unit row
         QLineEdit* available = nullptr;
         QLineEdit* state = nullptr;
+        QAction* stateIcon = nullptr;
     };
+
+    void RemoveStateIcon(RowWidgets& widgets);
 
     [[nodiscard]] RowWidgets& Row(int row);
 

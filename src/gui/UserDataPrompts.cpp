@@ -21,7 +21,6 @@ std::optional<std::string> ChooseBackupFile(WindowPrompts& prompts, QWidget* par
 
 std::optional<std::string> ChooseRestoreFile(WindowPrompts& prompts, QWidget* parent)
 {
-    prompts.Message(parent, kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm), LookOf(kTextRestoreConfirm));
     return prompts.ChooseOpenFile(parent, {LoadUiString(kTextOpenBackupTitle), "bin", kBinFilters});
 }
 

@@ -9,8 +9,8 @@ namespace quorfw {
 
 class WindowPrompts;
 
-// The file dialogs of backup, restore and export; nullopt when the user cancels. Restore
-// first says what it is about to do.
+// The file dialogs of backup, restore and export; nullopt when the user cancels. A restore
+// asks before it writes, once it has read the file and the unit (RestoreWorker).
 [[nodiscard]] std::optional<std::string> ChooseBackupFile(WindowPrompts& prompts, QWidget* parent);
 [[nodiscard]] std::optional<std::string> ChooseRestoreFile(WindowPrompts& prompts, QWidget* parent);
 [[nodiscard]] std::optional<std::string> ChooseExportFile(WindowPrompts& prompts, QWidget* parent);

@@ -136,6 +136,11 @@ void WindowHost::SetProgress(std::uint32_t percent)
     OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Progress().SetPercent(percent); });
 }
 
+void WindowHost::ShowTimeLeft(double seconds)
+{
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnShowTimeLeft(seconds); });
+}
+
 void WindowHost::SetStatusText(const std::string& text)
 {
     OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnSetStatusText(text); });

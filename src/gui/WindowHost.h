@@ -41,6 +41,7 @@ public:
     void StopProgressTimer() override;
     void SetProgress(std::uint32_t percent) override;
     void SetStatusText(const std::string& text) override;
+    void ShowTimeLeft(double seconds) override;
     void ShowMessage(std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] bool Confirm(std::uint32_t stringId, const std::string& text) override;
     void Logged(std::uint32_t stringId, const std::string& text) override;

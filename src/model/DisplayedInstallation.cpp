@@ -26,4 +26,17 @@ void DisplayedInstallation::CopyInstallationFrom(const BusSession& session)
     }
 }
 
+bool DisplayedInstallation::AnyUpdateOffered() const
+{
+    if (unit.present != 0 && UpdateOffered(kUnitRow)) {
+        return true;
+    }
+    for (int row = 0; row < kScannedModuleRows; ++row) {
+        if (Row(row).present != 0 && UpdateOffered(row)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace quorfw

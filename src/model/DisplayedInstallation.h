@@ -33,6 +33,9 @@ struct DisplayedInstallation {
 
     [[nodiscard]] bool UpdateOffered(int row) const { return Row(row).reserved != 0; }
     void SetUpdateOffered(int row, bool offered) { Row(row).reserved = offered ? 1 : 0; }
+    // A present station of the unit row or the scanned module rows is marked: an update has
+    // something to program.
+    [[nodiscard]] bool AnyUpdateOffered() const;
 
     // The unit as the scan found it: identity, blocks, and its offered mark cleared.
     void CopyUnitFrom(const BusSession& session);

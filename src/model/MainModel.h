@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "base/BaudRateFile.h"
+#include "model/RunEstimate.h"
 #include "model/DisplayedInstallation.h"
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
+#include "model/UpdateOutcome.h"
 #include "base/WorkerThread.h"
 #include "packages/UpdateFile.h"
 #include "userdata/UserDataOutcome.h"
@@ -83,6 +85,11 @@ public:
     bool operationMode = false;
     // How the last operation ended; written by its worker before it ends.
     bool lastOperationSucceeded = false;
+    // How the last update run ended, station by station; written by its worker.
+    UpdateOutcome updateOutcome;
+    // The estimate of updating what the last scan showed with the chosen package; none when
+    // that scan offered no station. Written by the scan's worker before it ends.
+    std::optional<UpdateEstimate> updateEstimate;
 
     // --- Backup, restore and export. ---
     // The file the operation writes or reads.
@@ -111,7 +118,8 @@ public:
     void SetUpdateProgramming(bool programming) { updateProgramming_.store(programming); }
 
     // --- Operations. ---
-    enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled };
+    // NothingToDo: an update with no row offered; it was not started.
+    enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled, NothingToDo };
     using Worker = std::function<void(MainModel&, BusSession&)>;
 
     // Waits up to 5000 ms for a previous operation, opens the selected converter at the

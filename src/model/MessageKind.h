@@ -12,8 +12,8 @@ enum class MessageKind { Information, Error, Plain };
 // The kind of box a message by string id is shown in. The backup, export and restore
 // messages have looks of their own: a completed backup or restore is information, a
 // failure and the restore's warning are plain, and a fixed text of the program's own
-// (kMessageOwnText) reports an internal error. Every other message keeps the information
-// look.
+// (kMessageOwnText) reports an internal error, and so does an update that left stations
+// unverified. Every other message keeps the information look.
 [[nodiscard]] MessageKind MessageKindOf(std::uint32_t stringId);
 
 }  // namespace quorfw

@@ -105,6 +105,26 @@ void SetUpdateState(MainModel& model, UpdateHost& host, int row, UpdateState sta
     WriteStateCell(model, host, row, text);
 }
 
+void SetRestartOutcome(MainModel& model, UpdateHost& host, int row, RestartCheck check,
+                       const std::string& reportedVersion)
+{
+    switch (check) {
+    case RestartCheck::Verified:
+        WriteStateCell(model, host, row, LoadUiString(kTextStateVerified));
+        break;
+    case RestartCheck::NotBack:
+        WriteStateCell(model, host, row, LoadUiString(kTextStateNotConfirmed));
+        break;
+    case RestartCheck::OtherVersion:
+        WriteStateCell(model, host, row, FormatUiString(kTextStateOtherVersion, reportedVersion));
+        break;
+    case RestartCheck::None:
+        break;
+    }
+    model.Cells(row).restartCheck = check;
+    host.SetRestartCheck(row, check);
+}
+
 void DecideAvailability(MainModel& model, UpdateHost& host, int row, std::string_view packageVersion)
 {
     const ModuleInfo& info = model.displayed.Row(row);

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "model/UpdateHost.h"
 
 namespace quorfw {
 
 class MainModel;
-class UpdateHost;
 
 // Installed and package versions with a rule of their own (text form in the comments).
 inline constexpr std::uint32_t kVersionReplaceableByOlderA = 5040523;  // 5.4.5.23
@@ -46,6 +48,11 @@ enum class UpdateState { Done = 0, Offered = 1, NotOffered = 2 };
 
 // Writes the row's update-state cell; state Offered also sets the model's anyOffered.
 void SetUpdateState(MainModel& model, UpdateHost& host, int row, UpdateState state, std::uint32_t milliseconds);
+
+// After an update's restart check: the row's check, and its update-state cell saying it in
+// words (verified, not confirmed, or the version the station reports).
+void SetRestartOutcome(MainModel& model, UpdateHost& host, int row, RestartCheck check,
+                       const std::string& reportedVersion);
 
 // Decides the row (a module row 0-7 or the unit row) against a package version text and
 // writes its offered mark and its available-version and update-state cells.

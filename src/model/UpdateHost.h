@@ -62,6 +62,9 @@ public:
     virtual void StopProgressTimer() = 0;
     virtual void SetProgress(std::uint32_t percent) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+    // The time a running operation still needs, by its estimate, in seconds; a negative
+    // value clears it. Apart from the status text, which the steps keep writing.
+    virtual void ShowTimeLeft(double /*seconds*/) {}
     // A message for the user by string id; the text is given as loaded (formatted). Id 0:
     // a fixed text of the program's own.
     virtual void ShowMessage(std::uint32_t stringId, const std::string& text) = 0;

@@ -170,9 +170,15 @@ std::optional<WiegandFieldRef> WiegandForm::Accept()
             read.scannerFacilityCode[i] = 0;
             continue;
         }
-        const std::size_t chars = ScannerSerialEntryText(edits.scannerSerial[i]).size();
+        const std::string serial = ScannerSerialEntryText(edits.scannerSerial[i]);
+        // A serial the unit's entry cannot hold would be dropped when written, and without
+        // the first scanner the unit falls back to one facility code, 0: both are refused
+        // here rather than changed silently.
+        const bool serialOk = serial.empty()
+                                  ? i != 0
+                                  : serial.size() == kWiegandScannerSerialChars && serial[0] == kScannerSerialFirstChar;
         std::uint32_t code = 0;
-        if (!check(chars == 0 || chars == kWiegandScannerSerialChars, {WiegandField::ScannerSerial, i}) ||
+        if (!check(serialOk, {WiegandField::ScannerSerial, i}) ||
             !number(edits.scannerFacilityCode[i], {WiegandField::ScannerFacilityCode, i}, code) ||
             !check(static_cast<std::uint16_t>(code) <= kMaxScannerFacilityCode,
                    {WiegandField::ScannerFacilityCode, i})) {

@@ -72,9 +72,9 @@ public:
 
     // OK: reads every edit and checks them in the dialog's order (the three lengths at
     // most 33; the OEM code and, in single-code mode, the facility code at most 2^length
-    // - 1 in signed 32-bit arithmetic; each scanner's serial empty or 14 characters and
-    // its facility code at most 256). The first failing edit, or nothing when all passed:
-    // Settings() then holds the values read. On a failure the settings are unchanged.
+    // - 1 in signed 32-bit arithmetic; each scanner's serial empty (not the first
+    // scanner's) or 14 characters starting with '9', and its facility code at most 256). The first failing edit, or
+    // nothing when all passed: Settings() then holds the values read. On a failure the settings are unchanged.
     [[nodiscard]] std::optional<WiegandFieldRef> Accept();
     // The edit a refused OK puts the user on: the one that failed, except that in
     // per-scanner mode the one facility code (0, its edit disabled and empty) can only

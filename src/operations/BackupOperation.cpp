@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/FileRead.h"
+#include "base/AtomicFileWrite.h"
 #include "base/UiStringIds.h"
 #include "bus/BusSession.h"
 #include "bus/CommandFrames.h"
@@ -15,6 +16,8 @@
 #include "operations/ExportOperation.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
+#include "base/UiStrings.h"
 #include "userdata/BackupComparison.h"
 #include "userdata/BackupFile.h"
 #include "userdata/DataBlockCommands.h"
@@ -51,6 +54,8 @@ private:
     void ReadModules();
     void SendCommand35();
     [[nodiscard]] bool ReadUsers();
+    // The backup's estimate, once the user list says how many templates there are to read.
+    void ShowEstimate(const UserListRead& users, std::size_t count);
     void ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber);
     [[nodiscard]] bool ReadBlocks();
     [[nodiscard]] bool WriteAndVerify();
@@ -134,6 +139,7 @@ bool BackupRun::ReadUsers()
         return false;
     }
     const std::size_t count = newFormat_ ? users.newRecords.size() : users.records.size();
+    ShowEstimate(users, count);
     for (std::size_t i = 0; i < count; ++i) {
         Progress(50 + static_cast<std::uint32_t>(i * 40 / count));
         USERDATAWITHFINGER entry;
@@ -149,6 +155,22 @@ bool BackupRun::ReadUsers()
         set.users.push_back(std::move(entry));
     }
     return true;
+}
+
+void BackupRun::ShowEstimate(const UserListRead& users, std::size_t count)
+{
+    const unsigned slots = newFormat_ ? kTemplateSlots : kOlderFormatTemplateSlots;
+    std::size_t templates = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (unsigned slot = 0; slot < slots; ++slot) {
+            const bool announced =
+                newFormat_ ? users.newRecords[i].HasTemplateInSlot(slot) : users.records[i].HasTemplateInSlot(slot);
+            templates += announced ? 1 : 0;
+        }
+    }
+    const double seconds =
+        EstimateBackupSeconds(count, templates, newFormat_, StationsOf(ctx_.session), LineTiming{ctx_.model.baudRate});
+    ctx_.host.SetStatusText(FormatUiString(kTextBackupEstimate, DurationText(seconds)));
 }
 
 void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::uint8_t userNumber)
@@ -242,18 +264,26 @@ bool BackupRun::WriteAndVerify()
     const std::uint8_t format = BackupFormatFor(newFormat_);
     if (const FileWriteResult written = WriteBackupFile(model.userDataPath, set, format); !written) {
         ctx_.LogText(kTextBackupFileNotCreated, LoadUiString(kTextBackupFileNotCreated) + " " + written.failure + "\n");
-        ctx_.Message(kTextBackupFileNotCreated);
+        ctx_.host.ShowMessage(kTextBackupFileNotCreated,
+                              LoadUiString(kTextBackupFileNotCreated) + "\n" + written.failure);
         model.userDataOutcome.message = kTextBackupFileNotCreated;
         return false;
     }
     // A technician must not leave with a file that would not restore what the unit holds.
     // Read back without a trace: "Backup.log" records what a restore read.
+    // Standard output cannot be read back: the bytes it was given are checked instead.
     UserDataSet readBack;
-    const FileReadResult file = ReadWholeFile(model.userDataPath);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
-                                              file.bytes.size());
+    const bool toStandardOutput = IsStandardOutput(model.userDataPath);
+    const FileReadResult file = toStandardOutput ? FileReadResult{} : ReadWholeFile(model.userDataPath);
+    const std::vector<std::uint8_t> sent =
+        toStandardOutput ? BackupFileBytes(set, format) : std::vector<std::uint8_t>{};
+    const std::span<const std::uint8_t> bytes =
+        toStandardOutput ? std::span<const std::uint8_t>(sent)
+                         : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
+                                                         file.bytes.size());
     std::optional<std::string> difference;
-    if (!file || ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
+    if ((!toStandardOutput && !file) ||
+        ReadBackupBytes(bytes, newFormat_, readBack, {}).outcome != BackupReadOutcome::Read) {
         difference = "the file cannot be read back";
     } else {
         difference = BackupDifference(set, readBack, format);

@@ -30,7 +30,7 @@ bool Export(OperationContext& ctx)
     set.logRecords = std::move(records);
     if (const FileWriteResult written = WriteLogCsv(model.userDataPath, set.logRecords); !written) {
         ctx.LogText(kTextLogCsvNotCreated, LoadUiString(kTextLogCsvNotCreated) + " " + written.failure + "\n");
-        ctx.Message(kTextLogCsvNotCreated);
+        ctx.host.ShowMessage(kTextLogCsvNotCreated, LoadUiString(kTextLogCsvNotCreated) + "\n" + written.failure);
         model.userDataOutcome.message = kTextLogCsvNotCreated;
         return false;
     }

@@ -52,11 +52,13 @@ void OperationContext::ShowStatus(std::string text)
     host.SetStatusText(text);
 }
 
-void OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
+bool OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    if (const FileWriteResult written = report_.AppendReportLine(serialNumber, versionText); !written) {
+    const FileWriteResult written = report_.AppendReportLine(serialNumber, versionText);
+    if (!written) {
         FileNotWritten(written);
     }
+    return written.written;
 }
 
 void OperationContext::FileNotWritten(const FileWriteResult& failed)

@@ -37,8 +37,9 @@ public:
     void Step(std::uint32_t id);
     // A status-bar text; a log text's line break is left off.
     void ShowStatus(std::string text);
-    // Appends a report line for a programmed station.
-    void Report(const std::string& serialNumber, const std::string& versionText);
+    // Appends the report line of a verified station, synced to the disk before it returns;
+    // false when it could not be written (the host is told, FileNotWritten).
+    bool Report(const std::string& serialNumber, const std::string& versionText);
     // A log, report or trace line that could not be written: told to the host once per file
     // and reason in this run. Nothing of the operation is undone for it.
     void FileNotWritten(const FileWriteResult& failed);

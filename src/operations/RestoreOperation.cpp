@@ -6,6 +6,7 @@
 
 #include "base/LittleEndian.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "bus/Broadcasts.h"
 #include "bus/BusDiscovery.h"
 #include "bus/BusSession.h"
@@ -14,6 +15,7 @@
 #include "model/MainModel.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "userdata/BackupFile.h"
 #include "userdata/DataBlockCommands.h"
 #include "userdata/RecordFormat.h"
@@ -32,7 +34,6 @@ constexpr std::size_t kUserBatchBytes = 300;
 constexpr std::uint32_t kRestartPauses = 5;
 constexpr std::uint32_t kRestartPauseMs = 2000;
 constexpr std::uint32_t kResyncPauseMs = 1000;
-constexpr std::size_t kTemplatePartBytes = 600;
 // The pauses are slept in slices, so that a stop (session state closed) ends them early
 // instead of holding the window's bounded wait for ten seconds.
 constexpr std::uint32_t kPauseSliceMs = 100;
@@ -66,7 +67,10 @@ public:
 private:
     enum class FileRead { Read, Failed, EndSilently };
 
+    void ReadUnitUserCount();
     [[nodiscard]] FileRead ReadFile();
+    void ShowEstimate();
+    [[nodiscard]] bool ConfirmWrite();
     void CountAndCleanUp();
     [[nodiscard]] bool WriteBlocks();
     [[nodiscard]] bool WriteUserRecords();
@@ -102,14 +106,46 @@ void RestoreRun::Run()
         return;
     }
     unitNewFormat_ = UsesNewRecordFormat(ReadLe32(&session.unitInformation[kUnitInfoVersionOffset]));
+    ReadUnitUserCount();
     const FileRead read = ReadFile();
-    if (read == FileRead::EndSilently) {
-        End(false, false);
+    if (read != FileRead::Read) {
+        // A refused file is told with what it means for the unit: nothing was written.
+        End(false, read == FileRead::Failed);
         return;
     }
     CountAndCleanUp();
-    const bool ok = read == FileRead::Read && WriteBlocks() && WriteUserRecords() && WriteTemplates();
+    ShowEstimate();
+    if (!ConfirmWrite()) {
+        model.userDataOutcome.cancelled = true;
+        End(false, false);
+        return;
+    }
+    const bool ok = WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
+}
+
+void RestoreRun::ReadUnitUserCount()
+{
+    UserListRead current;
+    if (ReadUserList(ctx_.session, current)) {
+        ctx_.model.userDataOutcome.unitUsers = static_cast<int>(current.records.size() + current.newRecords.size());
+    }
+}
+
+// What the file holds beside what the unit holds now, before anything is overwritten.
+bool RestoreRun::ConfirmWrite()
+{
+    UserDataOutcome& outcome = ctx_.model.userDataOutcome;
+    const RestoreCounters& counters = ctx_.model.userData.counters;
+    outcome.format = fileFormat_;
+    outcome.users = counters.users;
+    outcome.templates = counters.templates0to9 + counters.templates10to14 + counters.templates15to19;
+    const std::string contents =
+        outcome.unitUsers >= 0
+            ? FormatUiString(kTextRestoreFileAndUnit, int{outcome.format}, outcome.users, outcome.templates,
+                             outcome.unitUsers)
+            : FormatUiString(kTextRestoreFileUnitUnknown, int{outcome.format}, outcome.users, outcome.templates);
+    return ctx_.host.Confirm(kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm) + "\n\n" + contents);
 }
 
 RestoreRun::FileRead RestoreRun::ReadFile()
@@ -132,6 +168,16 @@ RestoreRun::FileRead RestoreRun::ReadFile()
     // Told at the end, with what it means for the unit: nothing has been written.
     fileRefused_ = true;
     return FileRead::Failed;
+}
+
+void RestoreRun::ShowEstimate()
+{
+    const UserDataSet& set = ctx_.model.userData;
+    const std::size_t templates =
+        set.counters.templates0to9 + set.counters.templates10to14 + set.counters.templates15to19;
+    const double seconds = EstimateRestoreSeconds(set.counters.users, templates, unitNewFormat_,
+                                                  StationsOf(ctx_.session), LineTiming{ctx_.model.baudRate});
+    ctx_.host.SetStatusText(FormatUiString(kTextRestoreEstimate, DurationText(seconds)));
 }
 
 void RestoreRun::CountAndCleanUp()

@@ -1,5 +1,7 @@
 #include "operations/ScanUpdateOperation.h"
 
+#include "packages/PackageFolder.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "model/PackageSelector.h"
 #include "operations/OperationContext.h"
 #include "operations/UnitConnection.h"
+#include "operations/UpdateEstimate.h"
 #include "operations/UpdateProgramming.h"
 #include "packages/VersionNumber.h"
 #include "programming/SettingsMerge.h"
@@ -103,11 +106,16 @@ private:
     [[nodiscard]] bool ReadModules();
     void ChoosePackage(bool sameInstallation);
     void ShowInstallation();
+    void EstimateUpdate();
     void SendHold();
     void End(bool succeeded);
+    void EndUpdate(bool noStepFailed);
+    void EndNothingToDo();
+    void Finish(bool succeeded);
 
     void ClearSessionInstallation();
     void SetWorkingPackage(int itemData);
+    void TellNoPackages();
 
     OperationContext& ctx_;
     UpdateFile working_;
@@ -119,6 +127,12 @@ void ScanRun::Run()
     BusSession& session = ctx_.session;
 
     ctx_.Step(kTextScanStart);
+    if (model.operationMode) {
+        model.updateOutcome = UpdateOutcome{};
+    }
+    if (model.packages.empty()) {
+        TellNoPackages();
+    }
     working_ = UpdateFile{};
     model.selectorsEnabled = false;
     ctx_.host.EnableSelectors(false);
@@ -159,6 +173,7 @@ void ScanRun::Run()
         SameInstallation(model, session) && (!model.operationMode || SameStations(shown, session));
     ChoosePackage(sameInstallation);
     ShowInstallation();
+    EstimateUpdate();
 
     if (!model.operationMode) {
         if (session.unit.present != 0) {
@@ -176,7 +191,13 @@ void ScanRun::Run()
         End(false);
         return;
     }
-    End(ProgramUpdate(ctx_, working_));
+    if (!model.displayed.AnyUpdateOffered()) {
+        // The installation is the one shown, but this scan marks nothing to program (the
+        // package list changed in between): no steps to count, and no success to claim.
+        EndNothingToDo();
+        return;
+    }
+    EndUpdate(ProgramUpdate(ctx_, working_));
 }
 
 bool ScanRun::ReadUnit()
@@ -248,6 +269,19 @@ bool ScanRun::ReadModules()
     return ok;
 }
 
+// Nothing can be offered: say why and where, in the log and the status bar, rather than
+// leave the user with an empty selector.
+void ScanRun::TellNoPackages()
+{
+    const std::string& folder = ctx_.model.packageFolder;
+    const PackageFolderRead read = ReadPackageFolder(folder);
+    const std::uint32_t id = read.failure.empty() ? kTextPackageFolderEmpty : kTextPackageFolderUnreadable;
+    const std::string text = read.failure.empty() ? FormatUiString(kTextPackageFolderEmpty, folder)
+                                                  : FormatUiString(kTextPackageFolderUnreadable, folder, read.failure);
+    ctx_.LogText(id, text);
+    ctx_.ShowStatus(text);
+}
+
 void ScanRun::SetWorkingPackage(int itemData)
 {
     const UpdateFile* package = ctx_.model.PackageOfItem(itemData);
@@ -299,6 +333,27 @@ void ScanRun::ShowInstallation()
     }
 }
 
+void ScanRun::EstimateUpdate()
+{
+    MainModel& model = ctx_.model;
+    model.updateEstimate.reset();
+    const bool offered = model.displayed.UpdateOffered(kUnitRow) ||
+                         std::any_of(model.displayed.modules.begin(), model.displayed.modules.end(),
+                                     [](const ModuleInfo& row) { return row.reserved != 0; });
+    if (!offered || working_.GetPath().empty()) {
+        return;
+    }
+    // The images are prepared from the package as loaded for display; a package that no
+    // longer has them gives no estimate rather than a short one.
+    UpdateFile full;
+    if (!full.Load(working_.GetPath(), false)) {
+        return;
+    }
+    BusSession& session = ctx_.session;
+    model.updateEstimate = EstimateScannedUpdate(session, model.displayed, full, LocalYearMonth(session.clock()),
+                                                 LineTiming{model.baudRate});
+}
+
 void ScanRun::SendHold()
 {
     BusSession& session = ctx_.session;
@@ -320,6 +375,39 @@ void ScanRun::ClearSessionInstallation()
     session.moduleCount = 0;
 }
 
+// The end of a run that programmed: "completed successfully" only when every programmed
+// station is verified; otherwise the stations that are not, by serial number, in the
+// message and in the update log alike.
+void ScanRun::EndUpdate(bool noStepFailed)
+{
+    const UpdateOutcome& outcome = ctx_.model.updateOutcome;
+    if (!noStepFailed || outcome.AllVerified()) {
+        End(noStepFailed);
+        return;
+    }
+    std::string list;
+    for (const std::string& serial : outcome.notConfirmed) {
+        list += (list.empty() ? "" : ", ") + FormatUiString(kTextOutcomeEntryNotConfirmed, serial);
+    }
+    for (std::size_t i = 0; i < outcome.otherVersion.size(); ++i) {
+        list += (list.empty() ? "" : ", ") +
+                FormatUiString(kTextOutcomeEntryOtherVersion, outcome.otherVersion[i], outcome.otherVersionReported[i]);
+    }
+    const int count = static_cast<int>(outcome.notConfirmed.size() + outcome.otherVersion.size());
+    const std::string text = FormatUiString(kTextUpdateNotAllVerified, count, list);
+    ctx_.LogText(kTextUpdateNotAllVerified, text);
+    ctx_.host.ShowMessage(kTextUpdateNotAllVerified, text);
+    Finish(false);
+}
+
+void ScanRun::EndNothingToDo()
+{
+    ctx_.model.updateOutcome.nothingToDo = true;
+    ctx_.Log(kTextNothingToUpdate);
+    ctx_.Message(kTextNothingToUpdate);
+    Finish(false);
+}
+
 void ScanRun::End(bool succeeded)
 {
     MainModel& model = ctx_.model;
@@ -335,6 +423,13 @@ void ScanRun::End(bool succeeded)
     } else if (succeeded) {
         (void)ctx_.session.AwaitFrame();
     }
+    Finish(succeeded);
+}
+
+void ScanRun::Finish(bool succeeded)
+{
+    MainModel& model = ctx_.model;
+    UpdateHost& host = ctx_.host;
     host.StopProgressTimer();
     host.SetProgress(0);
     model.lastOperationSucceeded = succeeded;
@@ -372,6 +467,14 @@ MainModel::StartResult StartScan(MainModel& model, UpdateHost& host)
 
 MainModel::StartResult StartUpdate(MainModel& model, UpdateHost& host)
 {
+    // Update stays enabled once anything was offered; after a scan that offers nothing it
+    // says so and starts nothing, the display left as it is.
+    if (!model.displayed.AnyUpdateOffered()) {
+        model.updateOutcome = UpdateOutcome{};
+        model.updateOutcome.nothingToDo = true;
+        host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
+        return MainModel::StartResult::NothingToDo;
+    }
     ResetDisplay(model, host);
     model.RequestStop();
     if (model.displayed.unit.type == kUnitTypeWithModules &&

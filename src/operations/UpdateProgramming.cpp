@@ -63,9 +63,12 @@ private:
         bool answered = false;
         // Back with the programmed version, but its saved settings are not all written yet.
         bool settingsOwed = false;
+        // Verified, and its report line written.
+        bool reported = false;
     };
 
     void CountSteps();
+    void ShowTimeLeft();
     void Passes();
     [[nodiscard]] bool ProgramUnit();
     [[nodiscard]] bool TransferUnitImage(const SharedBytes& image);
@@ -79,6 +82,7 @@ private:
     void AwaitUnit();
     [[nodiscard]] bool BackWithProgrammedVersion(int row, const ModuleInfo& station);
     [[nodiscard]] bool IdentifyStation(std::uint8_t slot, ModuleInfo& station);
+    void ReportVerified(Programmed& programmed);
     void CheckRestarts();
     [[nodiscard]] Programmed* ProgrammedRow(int row);
     [[nodiscard]] bool Marked(int row) const;
@@ -91,9 +95,18 @@ private:
     bool failed_ = false;
     std::vector<std::uint8_t> settingsTemplate_;
     std::vector<Programmed> programmed_;
+    // Stations whose transfer has ended, for the time left.
+    std::size_t transfersDone_ = 0;
     // The restart wait as last shown: seconds left, stations awaited.
     std::pair<int, int> shownWait_{-1, -1};
 };
+
+void ProgrammingRun::ShowTimeLeft()
+{
+    if (const auto& estimate = ctx_.model.updateEstimate) {
+        ctx_.host.ShowTimeLeft(UpdateSecondsLeft(*estimate, transfersDone_, 0.0));
+    }
+}
 
 bool ProgrammingRun::Marked(int row) const
 {
@@ -119,6 +132,7 @@ bool ProgrammingRun::Run()
     }
     AwaitRestarts();
     CheckRestarts();
+    ctx_.host.ShowTimeLeft(-1);
     ctx_.model.SetUpdateProgramming(false);
     return !failed_;
 }
@@ -171,6 +185,7 @@ bool ProgrammingRun::ProgramUnit()
     host.ShowSteps(1, total_);
     ctx_.Log(kTextUnitUpdateStart);
     host.SetStatusText(FormatUiString(kTextProgramming, unit.serial));
+    ShowTimeLeft();
     const std::string version = working_.GetVersion(static_cast<int>(unit.type));
 
     bool ok = false;
@@ -192,27 +207,14 @@ bool ProgrammingRun::ProgramUnit()
         ctx_.Log(kTextUpdateFailed);
     }
     host.StopProgressTimer();
+    ++transfersDone_;
     return ok;
 }
 
 bool ProgrammingRun::TransferUnitImage(const SharedBytes& image)
 {
-    const auto parts = SplitUnitImage(image.span());
-    if (!parts) {
-        return false;
-    }
-    std::vector<std::uint8_t> part1;
-    if (!DecryptPackageData(parts->part1, part1)) {
-        return false;
-    }
-    if (!parts->part2.empty()) {
-        // Only checked: the unit takes part 1; a package whose part 2 is damaged is refused.
-        std::vector<std::uint8_t> part2;
-        if (!DecryptPackageData(parts->part2, part2)) {
-            return false;
-        }
-    }
-    if (!TransferImage(ctx_.session, part1, kUnitTransferName, kUnitTransferSlot)) {
+    const auto part1 = UnitTransferPart(image.span());
+    if (!part1 || !TransferImage(ctx_.session, *part1, kUnitTransferName, kUnitTransferSlot)) {
         return false;
     }
     (void)ctx_.session.AwaitFrame();
@@ -235,6 +237,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     host.ShowSteps(done_ + 1, total_);
     ctx_.Log(kTextModuleUpdateStart, done_ + 1);
     host.SetStatusText(FormatUiString(kTextProgramming, slot.serial));
+    ShowTimeLeft();
     const std::string version = working_.GetVersion(static_cast<int>(slot.type));
 
     const std::span<const std::uint8_t> bytes = image != nullptr ? image->span() : std::span<const std::uint8_t>{};
@@ -250,6 +253,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
         ctx_.Log(kTextUpdateFailed);
     }
     host.StopProgressTimer();
+    ++transfersDone_;
     return ok;
 }
 
@@ -325,6 +329,9 @@ void ProgrammingRun::AwaitModule(std::size_t slotIndex)
     if (programmed != nullptr) {
         // Unanswered writes are sent again in the next round; the writes are idempotent.
         programmed->settingsOwed = written.has_value() && !*written;
+        if (!programmed->settingsOwed) {
+            ReportVerified(*programmed);
+        }
     }
 }
 
@@ -335,7 +342,25 @@ void ProgrammingRun::AwaitUnit()
     if (unit.present != 0 && unit.restartPending != 0 && IdentifyStation(kIdentifyUnit, unit) &&
         BackWithProgrammedVersion(kUnitRow, unit)) {
         unit.restartPending = 0;
+        if (Programmed* programmed = ProgrammedRow(kUnitRow)) {
+            ReportVerified(*programmed);
+        }
     }
+}
+
+// The report tells the update service what the station runs now, so it is written only once
+// the station has said so (a transfer the station never took must not be reported), and at
+// once, station by station: a run cut off later in the wait keeps the reports and log
+// entries of the stations already back.
+void ProgrammingRun::ReportVerified(Programmed& programmed)
+{
+    if (programmed.reported) {
+        return;
+    }
+    programmed.reported = true;
+    const ModuleInfo& station = Station(programmed.row);
+    (void)ctx_.Report(station.serial, programmed.version);
+    ctx_.Log(kTextRestartVerified, station.serial, VersionText(station.version));
 }
 
 int ProgrammingRun::StationsAwaited() const
@@ -364,6 +389,7 @@ void ProgrammingRun::AwaitRestarts()
     BusSession& session = ctx_.session;
     const std::uint64_t startMs = session.clock().NowMs();
     std::size_t next = 0;
+    ShowTimeLeft();
     // A closed session answers nothing; waiting on would only spin.
     while (AnyAwaited() && session.clock().NowMs() - startMs <= kRestartWaitMs && session.IsOpen()) {
         ShowRestartWait(kRestartWaitMs - std::min(kRestartWaitMs, session.clock().NowMs() - startMs));
@@ -385,36 +411,68 @@ void ProgrammingRun::AwaitRestarts()
 
 void ProgrammingRun::CheckRestarts()
 {
-    for (const Programmed& programmed : programmed_) {
+    UpdateOutcome& outcome = ctx_.model.updateOutcome;
+    outcome.programmed = static_cast<int>(programmed_.size());
+    for (Programmed& programmed : programmed_) {
         const ModuleInfo& station = Station(programmed.row);
+        const std::string reported = VersionText(station.version);
         RestartCheck check = RestartCheck::Verified;
         if (station.restartPending != 0 && programmed.answered) {
             // It answered, but never with the programmed version; its settings were kept back.
             check = RestartCheck::OtherVersion;
-            ctx_.Log(kTextRestartOtherVersion, station.serial, VersionText(station.version), programmed.version);
+            ctx_.Log(kTextRestartOtherVersion, station.serial, reported, programmed.version);
         } else if (station.restartPending != 0) {
             check = RestartCheck::NotBack;
             ctx_.Log(kTextRestartNotBack, station.serial);
         } else if (programmed.settingsOwed) {
+            // It runs the new version, but is not verified until it has its settings back.
             check = RestartCheck::NotBack;
-            ctx_.Log(kTextRestartSettingsLost, station.serial, VersionText(station.version));
-            ctx_.Report(station.serial, programmed.version);  // it does run the new version
+            ctx_.Log(kTextRestartSettingsLost, station.serial, reported);
         } else if (station.version != VersionToInt(programmed.version)) {
             check = RestartCheck::OtherVersion;
-            ctx_.Log(kTextRestartOtherVersion, station.serial, VersionText(station.version), programmed.version);
+            ctx_.Log(kTextRestartOtherVersion, station.serial, reported, programmed.version);
         } else {
-            ctx_.Log(kTextRestartVerified, station.serial, VersionText(station.version));
-            // The report tells the update service what the station runs now, so it is written
-            // only once the station has said so; a transfer the station never took (a lost
-            // end or restart request) must not be reported as an update.
-            ctx_.Report(station.serial, programmed.version);
+            ReportVerified(programmed);  // done in the wait already, as a rule
         }
-        ctx_.model.Cells(programmed.row).restartCheck = check;
-        ctx_.host.SetRestartCheck(programmed.row, check);
+        switch (check) {
+        case RestartCheck::Verified:
+            outcome.verified.push_back(station.serial);
+            break;
+        case RestartCheck::NotBack:
+            outcome.notConfirmed.push_back(station.serial);
+            break;
+        case RestartCheck::OtherVersion:
+            outcome.otherVersion.push_back(station.serial);
+            outcome.otherVersionReported.push_back(reported);
+            break;
+        case RestartCheck::None:
+            break;
+        }
+        SetRestartOutcome(ctx_.model, ctx_.host, programmed.row, check, reported);
     }
 }
 
 }  // namespace
+
+std::optional<std::vector<std::uint8_t>> UnitTransferPart(std::span<const std::uint8_t> packageImage)
+{
+    const auto parts = SplitUnitImage(packageImage);
+    if (!parts) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> part1;
+    if (!DecryptPackageData(parts->part1, part1)) {
+        return std::nullopt;
+    }
+    if (!parts->part2.empty()) {
+        // Only checked: the unit takes part 1; a package whose part 2 is damaged is refused.
+        std::vector<std::uint8_t> part2;
+        if (!DecryptPackageData(parts->part2, part2)) {
+            return std::nullopt;
+        }
+    }
+    return part1;
+}
 
 bool ProgramUpdate(OperationContext& ctx, UpdateFile& working)
 {

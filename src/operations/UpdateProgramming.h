@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace quorfw {
 
 class OperationContext;
@@ -12,5 +17,9 @@ class UpdateFile;
 // that came back with the programmed version. `working` is the chosen package as loaded
 // for display; it is loaded again in full here. True when no step failed.
 [[nodiscard]] bool ProgramUpdate(OperationContext& context, UpdateFile& working);
+
+// What the unit's transfer sends of a package's unit image: its decrypted first part. Nothing
+// when the image does not split or a part does not decrypt.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> UnitTransferPart(std::span<const std::uint8_t> packageImage);
 
 }  // namespace quorfw

@@ -29,7 +29,13 @@ bool HasPackageExtension(const std::string& fileName)
 
 std::vector<UpdateFile> LoadPackageFolder(const std::filesystem::path& folder)
 {
-    std::vector<UpdateFile> packages;
+    return ReadPackageFolder(folder).packages;
+}
+
+PackageFolderRead ReadPackageFolder(const std::filesystem::path& folder)
+{
+    PackageFolderRead read;
+    std::vector<UpdateFile>& packages = read.packages;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -43,7 +49,11 @@ std::vector<UpdateFile> LoadPackageFolder(const std::filesystem::path& folder)
             packages.push_back(std::move(package));
         }
     }
-    return packages;
+    // A folder not made yet holds nothing; one that exists but cannot be listed is a fault.
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        read.failure = ec.message();
+    }
+    return read;
 }
 
 }  // namespace quorfw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "packages/UpdateFile.h"
@@ -12,5 +13,13 @@ namespace quorfw {
 // taken in the order the folder lists them, unsorted; files that fail to load are left
 // out without a word. A missing or unreadable folder gives an empty list.
 [[nodiscard]] std::vector<UpdateFile> LoadPackageFolder(const std::filesystem::path& folder);
+
+// The same, telling an empty folder from one that cannot be read: `failure` holds the OS
+// error ("Permission denied") when the folder exists but could not be listed to its end.
+struct PackageFolderRead {
+    std::vector<UpdateFile> packages;
+    std::string failure;
+};
+[[nodiscard]] PackageFolderRead ReadPackageFolder(const std::filesystem::path& folder);
 
 }  // namespace quorfw

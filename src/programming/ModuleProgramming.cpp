@@ -50,6 +50,27 @@ std::optional<std::vector<std::uint8_t>> PackModuleImage(const PackageSettings& 
 
 }  // namespace
 
+std::optional<PreparedModuleImage> PrepareModuleImage(ModuleInfo& module, std::span<const std::uint8_t> encryptedImage,
+                                                      std::uint32_t version, bool deviceFlag,
+                                                      const PackageSettings& package, int yearMonth)
+{
+    PreparedModuleImage prepared;
+    if (!DecryptPackageData(encryptedImage, prepared.bytes))
+        return std::nullopt;
+    if (module.type == kModuleTypeKeypad) {
+        prepared.name = kKeypadName;
+        return prepared;
+    }
+    prepared.name = kArchiveName;
+    if (!PatchImageConfig(prepared.bytes, version, module, package.settingsTemplate, yearMonth))
+        return std::nullopt;
+    auto packed = PackModuleImage(package, std::move(prepared.bytes), version, deviceFlag);
+    if (!packed)
+        return std::nullopt;
+    prepared.bytes = std::move(*packed);
+    return prepared;
+}
+
 int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedImage, std::uint32_t version,
                   std::uint8_t slot, bool deviceFlag, const PackageSettings& package)
 {
@@ -58,24 +79,12 @@ int ProgramModule(BusSession& session, std::span<const std::uint8_t> encryptedIm
         return kProgramTransferFailed;  // no such module: nothing can be sent
     ModuleInfo& module = session.modules[slot];
     module.restartPending = 0;
-    const bool keypad = module.type == kModuleTypeKeypad;
 
-    std::vector<std::uint8_t> image;
-    if (!DecryptPackageData(encryptedImage, image))
+    const auto prepared =
+        PrepareModuleImage(module, encryptedImage, version, deviceFlag, package, LocalYearMonth(session.clock()));
+    if (!prepared)
         return kProgramImageUnusable;
-
-    std::string_view name = kKeypadName;
-    if (!keypad) {
-        name = kArchiveName;
-        if (!PatchImageConfig(image, version, module, package.settingsTemplate, LocalYearMonth(session.clock())))
-            return kProgramImageUnusable;
-        auto packed = PackModuleImage(package, std::move(image), version, deviceFlag);
-        if (!packed)
-            return kProgramImageUnusable;
-        image = std::move(*packed);
-    }
-
-    if (!TransferImage(session, image, name, slot))
+    if (!TransferImage(session, prepared->bytes, prepared->name, slot))
         return kProgramTransferFailed;
 
     SendModuleText(session, slot, u" ", true, deviceFlag);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 namespace quorfw {
 
 class BusSession;
+struct ModuleInfo;
 
 // Results of programming a module.
 inline constexpr int kProgramOk = 0;
@@ -43,6 +45,21 @@ struct PackageSettings {
     const std::vector<std::uint8_t>* settingsTemplate = nullptr;
     std::span<const std::string> deviceValues;
 };
+
+// What a module receives: the image after decryption, configuration patch and compression
+// (or the device container), and the transfer name that picks the transfer mode.
+struct PreparedModuleImage {
+    std::vector<std::uint8_t> bytes;
+    std::string_view name;
+};
+
+// The preparation ProgramModule makes before its transfer (it saves the module's settings
+// for writing back into `module`); the estimate uses it on a copy for the sizes that travel.
+// `yearMonth` as LocalYearMonth gives it. Nothing for an image that cannot be prepared.
+[[nodiscard]] std::optional<PreparedModuleImage> PrepareModuleImage(ModuleInfo& module,
+                                                                    std::span<const std::uint8_t> encryptedImage,
+                                                                    std::uint32_t version, bool deviceFlag,
+                                                                    const PackageSettings& package, int yearMonth);
 
 // Programs one module (slot 0-3) with an encrypted package image of `version`: decrypts it,
 // carries the module's configuration into it, compresses it or wraps it into the device

@@ -40,7 +40,8 @@ public:
     UpdateReport(std::filesystem::path packageFolder, std::string userName,
                  std::string serviceNamespace = std::string(kUpdateServiceNamespace));
 
-    // Appends the line for one programmed station; not written, with the reason, when the
+    // Appends the line for one programmed station, synced to the disk before it returns
+    // (an interruption after that must not lose it); not written, with the reason, when the
     // file cannot take it.
     [[nodiscard]] FileWriteResult AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
 

@@ -29,8 +29,8 @@ enum class HeaderRead {
     Partial,  // the file ends inside the header
 };
 
-// Reads a backup file front to back. Every read takes only the bytes present; a block that
-// claims more is cut short, never read past the end. The last whole header read is kept for
+// Reads a backup file front to back. Every read takes only the bytes present, never past the
+// end; any data the end of the file cuts short is a format error. The last whole header read is kept for
 // the trace lines, which show it also when a later read found the end of the file.
 class BackupReader {
 public:
@@ -230,18 +230,15 @@ BackupReadOutcome BackupReader::ReadUsers(UserDataSet& set)
         }
         bool hadTemplateBlock = false;
         while (read == HeaderRead::Whole && header_.tag == kBackupTemplateTag) {
-            // A template header that ends the file has no data to read: the user ends there.
-            if (AtEnd()) {
+            // An empty template block that ends the file ends the user there.
+            if (AtEnd() && header_.length == 0) {
                 read = HeaderRead::End;
                 break;
             }
+            // Any template cut short by the end of the file, the first of a user too, makes
+            // the file unusable: restoring what comes before it would drop users silently.
             const auto data = Take(header_.length);
             if (data.size() != header_.length) {
-                // The first template cut short loses only this user; a later one makes the
-                // file unusable.
-                if (!hadTemplateBlock) {
-                    return BackupReadOutcome::Read;
-                }
                 return BackupReadOutcome::FormatError;
             }
             TraceHeader(" 7 Lese Satz");

@@ -9,6 +9,9 @@ namespace quorfw {
 
 class BusSession;
 
+// A template travels in parts of at most this many bytes, read and written.
+inline constexpr std::size_t kTemplatePartBytes = 600;
+
 // The most template bytes one read takes.
 inline constexpr std::size_t kTemplateReadLimitBytes = 2000;
 

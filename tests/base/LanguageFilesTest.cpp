@@ -78,12 +78,16 @@ std::vector<RequiredText> RequiredTexts()
         texts.push_back({id, ""});
     for (std::uint32_t id = 40141; id <= 40155; ++id)
         texts.push_back({id, ""});
+    // How an update ended when not every station is verified, and the update cell's outcomes.
+    texts.insert(texts.end(),
+                 {{40200, "ds"}, {40201, "s"}, {40202, "ss"}, {40203, ""}, {40204, ""}, {40205, "s"}, {40206, ""}});
     return texts;
 }
 
 // Texts written to the update log: they bring their own line break.
-const std::set<std::uint32_t> kLogTexts = {2130, 2131, 2132, 2133,  2134,  2135,  2137,  2138,  2139, 2141,
-                                           2142, 2144, 2145, 40001, 40002, 40003, 40010, 40011, 40350};
+const std::set<std::uint32_t> kLogTexts = {2130,  2131,  2132,  2133,  2134,  2135,  2137,  2138,
+                                           2139,  2141,  2142,  2144,  2145,  40001, 40002, 40003,
+                                           40010, 40011, 40200, 40206, 40303, 40304, 40350};
 
 LanguageFile ShippedFile(const UiLanguage& language)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -213,6 +214,51 @@ TEST(TtyTransportOpen, RefusesWhatItCannotDrive)
         EXPECT_TRUE(tty.Open(peer.Id(), baud)) << baud;
         tty.Close();
     }
+}
+
+// Each failed open says why, in words a technician can act on.
+TEST(TtyTransportOpen, SaysWhyAnOpenFailed)
+{
+    SystemClock clock;
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    test::ScratchFolder folder;
+    folder.Write("plain", "x");
+    const struct {
+        std::string id;
+        std::uint32_t baud;
+        std::string says;
+    } cases[] = {
+        {"tty:/nonexistent/ttyUSB0", 115200, "/nonexistent/ttyUSB0: No such file or directory"},
+        {"tty:" + (folder / "plain").string(), 115200, (folder / "plain").string() + ": not a serial device"},
+        {peer.Id(), 12345, "the baud rate 12345 is not supported"},
+        {peer.SlavePath(), 115200, "not a serial tty id"},
+    };
+    TtyTransport tty(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_FALSE(tty.Open(c.id, c.baud));
+        EXPECT_NE(tty.OpenFailure().find(c.says), std::string::npos) << tty.OpenFailure();
+    }
+    ASSERT_TRUE(tty.Open(peer.Id(), 115200));
+    EXPECT_EQ(tty.OpenFailure(), "");
+    tty.Close();
+}
+
+// A refused permission names the group that owns the node (usually the serial group),
+// the one whose members may open it.
+TEST(TtyTransportOpen, PermissionDeniedNamesTheOwningGroup)
+{
+    test::ScratchFolder folder;
+    folder.Write("ttyUSB0", "");
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "ttyUSB0").c_str(), &status), 0);
+    const group* owner = ::getgrgid(status.st_gid);
+    const std::string name = owner != nullptr ? owner->gr_name : std::to_string(status.st_gid);
+    const std::string text = TtyOpenFailureText(folder / "ttyUSB0", EACCES);
+    EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+    EXPECT_NE(text.find("group '" + name + "'"), std::string::npos) << text;
+    EXPECT_EQ(TtyOpenFailureText(folder / "ttyUSB0", ENOENT).find("group"), std::string::npos);
 }
 
 TEST(TtyTransportEnumerate, ListsStableNamesFirstWithoutDuplicates)

@@ -14,6 +14,8 @@
 #include "model/MainModel.h"
 #include "operations/ScanUpdateOperation.h"
 #include "base/UiStringIds.h"
+#include "cli/CliContext.h"
+#include "cli/CliVerbs.h"
 #include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
@@ -361,26 +363,22 @@ public:
             {218, info[infofield::kParameter218]}, {112, ReadLe32(&info[infofield::kParameter112])},
             {256, info[infofield::kParameter256]},
         };
-        std::map<std::uint32_t, std::uint32_t> written;
-        for (const SimRequestRecord& record : installation_.Requests()) {
-            const BusMessage& m = record.message;
-            if (record.station != station.address || m.IsHeaderOnly() || m.Command() != kCmdParameterWrite ||
-                record.timeUs < install->atMs * 1000) {
-                continue;
-            }
-            const auto data = m.DataBytes();
-            if (data.empty()) {
-                continue;
-            }
-            written[m.Operand1()] = data.size() >= 4 ? ReadLe32(data.data()) : data[0];
+        // What the station applied since it restarted into its new image, not what it was
+        // sent: a write it refused or never took is no setting it holds.
+        const SimStation* sim = installation_.FindStation(station.address);
+        if (sim == nullptr) {
+            return "the station is gone";
         }
+        const auto& held = sim->HeldParameters();
         for (const auto& [number, value] : expected) {
-            const auto found = written.find(number);
-            if (found == written.end()) {
-                return "parameter " + std::to_string(number) + " was not written after its restart";
+            const auto found = held.find(number);
+            if (found == held.end() || found->second.empty()) {
+                return "it does not hold parameter " + std::to_string(number) + " after its restart";
             }
-            if (found->second != value) {
-                return "parameter " + std::to_string(number) + " holds " + std::to_string(found->second);
+            const std::vector<std::uint8_t>& bytes = found->second;
+            const std::uint32_t got = bytes.size() >= 4 ? ReadLe32(bytes.data()) : bytes[0];
+            if (got != value) {
+                return "parameter " + std::to_string(number) + " holds " + std::to_string(got);
             }
         }
         return {};
@@ -550,7 +548,7 @@ Campaign::Campaign(std::filesystem::path folder) : folder_(std::move(folder))
     boundMs_ = kScanMs + TransferMs(blocks) + (kStations - 1) * TransferMs(0) + kRestartWaitMs;
 }
 
-Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
+Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script, PlantedLie lie) const
 {
     for (const char* name : {"UpdateLog.txt", "UpdateLog-Report.txt"}) {
         std::error_code ignored;
@@ -577,7 +575,9 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
     VirtualClock& clock = bus.clock;
     const std::shared_ptr<SimInstallation>& installation = bus.installation;
     ConverterHub hub;
-    installation->SetLogLimits(1'000'000, 16);
+    // The judgement reads what the stations hold, not the requests they received.
+    installation->SetLogLimits(16, 16);
+    installation->Commands().SetParameterWritesApplied(lie != PlantedLie::SettingsNotApplied);
     const std::uint64_t originMs = clock.NowMs();
     (void)bus.ServeOn(hub);
     LiveFaults live(script, stations, *installation, clock, originMs);
@@ -624,17 +624,38 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
         }
         host.restartChecks.clear();
         host.messages.clear();
-        const Ended update = RunOperation(model, clock, StartUpdate(model, host), boundMs_);
+        Ended update = RunOperation(model, clock, StartUpdate(model, host), boundMs_);
         if (update == Ended::Hang) {
             finish(Outcome::Kind::Hang, "the update did not end");
             return outcome;
+        }
+        const std::filesystem::path reportFile = folder_ / "UpdateLog-Report.txt";
+        switch (lie) {
+        case PlantedLie::None:
+        case PlantedLie::SettingsNotApplied:
+            break;
+        case PlantedLie::ReportLinesDropped:
+            std::filesystem::remove(reportFile);
+            break;
+        case PlantedLie::SuccessClaimed:
+            host.messages = {kTextUpdateDone};
+            update = Ended::Succeeded;
+            model.updateOutcome.notConfirmed.clear();
+            model.updateOutcome.otherVersion.clear();
+            break;
         }
 
         // Every claim of success must hold in the simulator.
         UpdateFile full;
         (void)full.Load((folder_ / kPackageFile).string(), false);
         Judge fullJudge(full, *installation, stations);
-        for (const auto& [serial, version] : ReportLines(folder_ / "UpdateLog-Report.txt")) {
+        const auto checkOf = [&](std::size_t i) {
+            const auto found = host.restartChecks.find(stations[i].row);
+            return found != host.restartChecks.end() ? found->second : RestartCheck::None;
+        };
+        // One report line per verified station, none for any other, none twice.
+        std::array<int, kStations> reportLines{};
+        for (const auto& [serial, version] : ReportLines(reportFile)) {
             const auto station =
                 std::find_if(stations.begin(), stations.end(), [&](const Station& s) { return s.serial == serial; });
             if (station == stations.end()) {
@@ -642,6 +663,15 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
                 return outcome;
             }
             const std::size_t index = static_cast<std::size_t>(station - stations.begin());
+            if (checkOf(index) != RestartCheck::Verified) {
+                finish(Outcome::Kind::FalseSuccess,
+                       "report line for " + serial + ", whose row says " + CheckName(checkOf(index)));
+                return outcome;
+            }
+            if (++reportLines[index] > 1) {
+                finish(Outcome::Kind::FalseSuccess, "report line for " + serial + " twice");
+                return outcome;
+            }
             const std::string wrong = version == kVersions[index] ? fullJudge.RunsPackage(index) : "other version";
             if (!wrong.empty()) {
                 finish(Outcome::Kind::FalseSuccess, "report line for " + serial + " " + version + ", but " + wrong);
@@ -649,20 +679,65 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
             }
         }
         std::string notDone;
+        std::vector<std::string> unverified;
+        bool allOfferedVerified = true;
         for (std::size_t i = 0; i < kStations; ++i) {
-            const auto found = host.restartChecks.find(stations[i].row);
-            const RestartCheck check = found != host.restartChecks.end() ? found->second : RestartCheck::None;
+            const RestartCheck check = checkOf(i);
             if (check == RestartCheck::Verified) {
                 std::string wrong = fullJudge.RunsPackage(i);
                 if (wrong.empty()) {
                     wrong = fullJudge.SettingsBack(i);
                 }
+                if (wrong.empty() && reportLines[i] == 0) {
+                    wrong = "it has no report line";
+                }
                 if (!wrong.empty()) {
                     finish(Outcome::Kind::FalseSuccess, stations[i].serial + " shown verified, but " + wrong);
                     return outcome;
                 }
-            } else if (offered[i] && notDone.empty()) {
-                notDone = stations[i].serial + " " + CheckName(check);
+            } else {
+                if (check != RestartCheck::None) {
+                    unverified.push_back(stations[i].serial);
+                }
+                if (offered[i]) {
+                    allOfferedVerified = false;
+                    if (notDone.empty()) {
+                        notDone = stations[i].serial + " " + CheckName(check);
+                    }
+                }
+            }
+        }
+        // The run's end against its rows: the message and the command line's exit status
+        // claim success only when every offered station is verified; a run that ends
+        // otherwise names every programmed station that is not.
+        const bool doneSaid =
+            std::find(host.messages.begin(), host.messages.end(), kTextUpdateDone) != host.messages.end();
+        const int exitStatus = UpdateExitStatus(update == Ended::Succeeded, model.updateOutcome);
+        if ((doneSaid || exitStatus == kExitOk) && !allOfferedVerified) {
+            finish(Outcome::Kind::FalseSuccess,
+                   std::string(doneSaid ? "the run said it completed successfully" : "the command line would exit 0") +
+                       ", but " + notDone);
+            return outcome;
+        }
+        // The result the command line prints lists the same stations as the rows.
+        std::vector<std::string> listed = model.updateOutcome.notConfirmed;
+        listed.insert(listed.end(), model.updateOutcome.otherVersion.begin(), model.updateOutcome.otherVersion.end());
+        std::sort(listed.begin(), listed.end());
+        std::vector<std::string> rows = unverified;
+        std::sort(rows.begin(), rows.end());
+        if (listed != rows) {
+            finish(Outcome::Kind::FalseSuccess, "the result lists " + std::to_string(listed.size()) +
+                                                    " stations as not verified, the rows " +
+                                                    std::to_string(rows.size()));
+            return outcome;
+        }
+        if (!unverified.empty()) {
+            const std::string said = LastLogText(host, kTextUpdateNotAllVerified);
+            for (const std::string& serial : unverified) {
+                if (update != Ended::Failed || (!said.empty() && said.find(serial) == std::string::npos)) {
+                    finish(Outcome::Kind::FalseSuccess, "the run's end does not name " + serial + " as not verified");
+                    return outcome;
+                }
             }
         }
         if (update == Ended::Succeeded) {
@@ -675,10 +750,11 @@ Outcome Campaign::Run(std::uint64_t seed, const FaultScript& script) const
             }
         }
         if (update == Ended::Failed) {
-            const std::string why = !LastLogText(host, kTextInstallationChanged).empty()
-                                        ? "the update's scan found another installation"
-                                    : LastLogText(host, kTextUpdateFailed).empty() ? "the update's scan failed"
-                                                                                   : "programming failed";
+            const std::string why =
+                !LastLogText(host, kTextInstallationChanged).empty()    ? "the update's scan found another installation"
+                : !LastLogText(host, kTextUpdateNotAllVerified).empty() ? "not every programmed station verified"
+                : LastLogText(host, kTextUpdateFailed).empty()          ? "the update's scan failed"
+                                                                        : "programming failed";
             finish(Outcome::Kind::Failed, notDone.empty() ? why : why + "; " + notDone);
         } else if (!notDone.empty()) {
             finish(Outcome::Kind::Failed, notDone);

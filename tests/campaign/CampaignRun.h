@@ -42,6 +42,20 @@ struct FaultScript {
 
 [[nodiscard]] FaultScript DrawFaultScript(std::uint64_t seed);
 
+// A false claim planted in a run, for the self-test of the campaign's judgement: each must
+// end as a false success.
+enum class PlantedLie {
+    None,
+    // The stations answer settings writes as done without applying them: the tool claims
+    // settings taken back that the stations do not hold, as one that counted a refused write
+    // as written would.
+    SettingsNotApplied,
+    // The report lines of the verified stations go missing.
+    ReportLinesDropped,
+    // The run ends saying "completed successfully", with exit status 0, whatever its rows say.
+    SuccessClaimed,
+};
+
 // The package the runs program, written into `folder`, which also receives the logs.
 class Campaign {
 public:
@@ -50,7 +64,7 @@ public:
     [[nodiscard]] bool Ready() const { return error_.empty(); }
     [[nodiscard]] const std::string& Error() const { return error_; }
 
-    [[nodiscard]] Outcome Run(std::uint64_t seed, const FaultScript& script) const;
+    [[nodiscard]] Outcome Run(std::uint64_t seed, const FaultScript& script, PlantedLie lie = PlantedLie::None) const;
     [[nodiscard]] Outcome Run(std::uint64_t seed) const { return Run(seed, DrawFaultScript(seed)); }
 
     // The virtual time one operation (a scan, or a scan and update) may take at most,

@@ -40,5 +40,40 @@ TEST(FaultyBusCampaignSeeds, FaultsOnceFoundEndHonestly)
     }
 }
 
+// The judgement itself: each false claim planted in a run is caught, in a run that is judged
+// honest without it.
+TEST(FaultyBusCampaignOracle, CatchesEachPlantedLie)
+{
+    ASSERT_TRUE(test::UseBuiltEnglishTexts());
+    const test::ScratchFolder folder;
+    const Campaign campaign(folder.Path());
+    ASSERT_TRUE(campaign.Ready()) << campaign.Error();
+    FaultScript clean;
+    clean.restartDelayMs = {0, 0, 0, 0};
+    // Scanner 5 falls silent for a minute once programmed: it is not confirmed.
+    FaultScript scannerSilent = clean;
+    scannerSilent.silenceAcrossRestart = 1;
+    scannerSilent.silenceMs = 60'000;
+    const struct {
+        PlantedLie lie;
+        const FaultScript& script;
+        Outcome::Kind honest;
+        const char* caught;
+    } cases[] = {
+        {PlantedLie::SettingsNotApplied, clean, Outcome::Kind::Verified, "does not hold parameter"},
+        {PlantedLie::ReportLinesDropped, clean, Outcome::Kind::Verified, "has no report line"},
+        {PlantedLie::SuccessClaimed, scannerSilent, Outcome::Kind::Failed,
+         "said it completed successfully, but 20050100005678 not confirmed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caught);
+        const Outcome honest = campaign.Run(1, c.script);
+        EXPECT_EQ(KindName(honest.kind), std::string(KindName(c.honest))) << honest.reason;
+        const Outcome lying = campaign.Run(1, c.script, c.lie);
+        EXPECT_EQ(KindName(lying.kind), std::string(KindName(Outcome::Kind::FalseSuccess))) << lying.reason;
+        EXPECT_NE(lying.reason.find(c.caught), std::string::npos) << lying.reason;
+    }
+}
+
 }  // namespace
 }  // namespace quorfw::campaign

@@ -72,6 +72,13 @@ int main(int argc, char** argv)
         return Usage();
     }
     (void)quorfw::SetUpUiStrings(QUORFW_CAMPAIGN_LANGUAGE_FOLDER, "en_US.UTF-8");
+    // Every report line is synced to the disk as it is written; the campaign writes
+    // thousands, so its folder goes to memory where the system has some (unless TMPDIR says
+    // otherwise).
+    std::error_code ignored;
+    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", ignored)) {
+        ::setenv("TMPDIR", "/dev/shm", 0);
+    }
 
     const quorfw::test::ScratchFolder folder;
     int exitCode = 0;

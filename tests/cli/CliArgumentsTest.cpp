@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "cli/CliArguments.h"
 
 namespace quorfw {
@@ -34,6 +36,31 @@ TEST(CliArguments, SimulateWithoutFileLeavesNextWordAlone)
     EXPECT_FALSE(parsed.arguments->packageIndex);
 }
 
+// --package takes an index into the verb's list, or else a package file name; a value
+// that is no index (a negative or overlong number too) is taken as a file name.
+TEST(CliArguments, PackageIsAnIndexOrAFileName)
+{
+    const struct {
+        const char* value;
+        std::optional<int> index;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"0", 0, std::nullopt},
+        {"12", 12, std::nullopt},
+        {"All 2.4.qup", std::nullopt, "All 2.4.qup"},
+        {"/srv/packages/a.qup", std::nullopt, "/srv/packages/a.qup"},
+        {"-1", std::nullopt, "-1"},
+        {"99999999999", std::nullopt, "99999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto parsed = ParseCliArguments({"--package", c.value}, kUpdateOptions);
+        ASSERT_TRUE(parsed.arguments) << parsed.error;
+        EXPECT_EQ(parsed.arguments->packageIndex, c.index);
+        EXPECT_EQ(parsed.arguments->packageFile, c.file);
+    }
+}
+
 TEST(CliArguments, RefusesBadCommandLines)
 {
     const struct {
@@ -50,10 +77,7 @@ TEST(CliArguments, RefusesBadCommandLines)
         {{"--simulate="}, kScanOptions, "needs a file"},
         {{"--json=yes"}, kScanOptions, "takes no value"},
         {{"--json", "--json"}, kScanOptions, "twice"},
-        {{"--package", "-1"}, kUpdateOptions, "selector index"},
-        {{"--package", "1x"}, kUpdateOptions, "selector index"},
-        {{"--package", "99999999999"}, kUpdateOptions, "selector index"},
-        {{"--package="}, kUpdateOptions, "selector index"},
+        {{"--package="}, kUpdateOptions, "needs an index (0, 1, ...) or a package file name"},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseCliArguments(c.words, c.allowed);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/MemorySettingsStore.h"
+#include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/BusCommandCodes.h"
 #include "bus/ConverterHub.h"
@@ -138,6 +139,11 @@ TEST_F(CliUserDataVerbsTest, BackupRestoreBackupGivesTheSameFile)
     EXPECT_EQ(restore["templates0to9"], 4);
     EXPECT_EQ(restore["templates10to14"], 0);
     EXPECT_EQ(restore["templates15to19"], 1);
+    // What the file held, beside the users the fresh unit held before it was written.
+    EXPECT_EQ(restore["fileFormat"], 2);
+    EXPECT_EQ(restore["fileUsers"], 3);
+    EXPECT_EQ(restore["fileTemplates"], 5);
+    EXPECT_EQ(restore["unitUsers"], 3);
     EXPECT_GT(WritesToTheUnit(), 0u);
 
     ASSERT_EQ(Run({"backup", Path("b.bin")}), kExitOk) << Err();
@@ -159,9 +165,15 @@ TEST_F(CliUserDataVerbsTest, RestoreAsksAtATerminalAndRefusesWithoutOne)
     EXPECT_TRUE(Out().empty());
     EXPECT_TRUE(installation->Requests().empty());
 
+    // At a terminal the question comes once the file and the unit were read, after what
+    // each holds; a no writes nothing.
     EXPECT_EQ(Run({"restore", Path("a.bin")}, true, "n\n"), kExitUsage);
-    EXPECT_NE(Err().find(warning), std::string::npos) << Err();
-    EXPECT_TRUE(installation->Requests().empty());
+    const std::size_t counts = Err().find(FormatUiString(kTextRestoreFileAndUnit, 2, 3, 5, 3).substr(0, 40));
+    EXPECT_NE(counts, std::string::npos) << Err();
+    EXPECT_LT(Err().find(warning), counts) << Err();
+    EXPECT_LT(counts, Err().find("now? [y/N]")) << Err();
+    EXPECT_NE(Err().find("cancelled; nothing was sent"), std::string::npos) << Err();
+    EXPECT_EQ(WritesToTheUnit(), 0u);
 
     EXPECT_EQ(Run({"restore", Path("a.bin")}, true, "y\n"), kExitOk) << Err();
     EXPECT_NE(Out().find("Restore: " + Path("a.bin") + " (3 users;"), std::string::npos) << Out();
@@ -174,6 +186,44 @@ TEST_F(CliUserDataVerbsTest, RestoreOfAFileThatCannotBeOpenedFails)
     EXPECT_NE(Err().find("Internal Error: Error opening file '" + Path("none.bin") + "' (rb)"), std::string::npos)
         << Err();
     EXPECT_EQ(WritesToTheUnit(), 0u);
+}
+
+TEST_F(CliUserDataVerbsTest, RestoreOfACutFileWritesNothing)
+{
+    ASSERT_EQ(Run({"backup", Path("a.bin")}), kExitOk) << Err();
+    const std::string whole = Contents(Path("a.bin"));
+    std::ofstream(Path("cut.bin"), std::ios::binary) << whole.substr(0, whole.size() - 1);
+    EXPECT_EQ(Run({"restore", Path("cut.bin"), "--yes"}), kExitFailed);
+    EXPECT_NE(Out().find("damaged or cut short; nothing was written, the unit is unchanged"), std::string::npos)
+        << Out();
+    EXPECT_NE(Err().find(LoadUiString(kTextBackupFileRefused)), std::string::npos) << Err();
+    EXPECT_EQ(WritesToTheUnit(), 0u);
+}
+
+// Device nodes, FIFOs and folders are refused before the converter is opened; a link to
+// a file is followed and stays a link.
+TEST_F(CliUserDataVerbsTest, OutputTargetsThatAreNoFileAreRefusedBeforeAnythingIsSent)
+{
+    std::filesystem::create_directory(Path("folder"));
+    std::filesystem::create_symlink("/dev/null", Path("null"));
+    for (const char* verb : {"backup", "export"}) {
+        for (const char* target : {"folder", "null"}) {
+            SCOPED_TRACE(std::string(verb) + " " + target);
+            EXPECT_EQ(Run({verb, Path(target)}), kExitUsage);
+            EXPECT_NE(Err().find("not a regular file"), std::string::npos) << Err();
+            EXPECT_TRUE(installation->Requests().empty());
+        }
+        EXPECT_EQ(Run({verb, "-", "--json"}), kExitUsage);
+        EXPECT_NE(Err().find("--json"), std::string::npos) << Err();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("null")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder")));
+
+    std::ofstream(Path("real.csv")) << "old";
+    std::filesystem::create_symlink(Path("real.csv"), Path("link.csv"));
+    ASSERT_EQ(Run({"export", Path("link.csv")}), kExitOk) << Err();
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.csv")));
+    EXPECT_EQ(Contents(Path("real.csv")).substr(0, 4), "No.;");
 }
 
 TEST_F(CliUserDataVerbsTest, ExportWritesTheCsvAndSaysWhenTheLogIsEmpty)

@@ -15,6 +15,7 @@
 #include "base/SettingsStore.h"
 #include "base/UiStringIds.h"
 #include "cli/CliVerbs.h"
+#include "packages/PackageFolder.h"
 #include "bus/ConverterHub.h"
 #include "base/Clock.h"
 #include "sim/StrictJson.h"
@@ -29,6 +30,21 @@ namespace quorfw::test {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+std::string DataFile(const char* name)
+{
+    const char* source = std::getenv("QUORFW_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/data/" + name;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // The verbs run in process on a virtual clock, without hardware converters.
 class CliVerbsTest : public testing::Test {
@@ -284,6 +300,50 @@ TEST_F(CliVerbsTest, UpdateJsonStreamsEventsAndEndsWithCheckedRows)
     const Json& scanner = result["modules"][0];
     EXPECT_EQ(StringAt(scanner, "version"), "6.4.10.0");  // read back after the restart
     EXPECT_EQ(StringAt(scanner, "restart"), "verified");
+    EXPECT_EQ(result.value("updated", -1), 4);
+    EXPECT_EQ(result.value("verified", -1), 4);
+}
+
+// Exit 0 only when every programmed station is verified; the result names the others. In
+// installation-outcomes.json scanner 5 refuses its settings, scanner 6 restarts only after
+// the wait and the keypad keeps its old firmware.
+TEST_F(CliVerbsTest, UpdateExitsZeroOnlyWhenEveryProgrammedStationIsVerified)
+{
+    const struct {
+        const char* installation;
+        int exit;
+        int verified;
+        std::vector<std::string> notConfirmed;
+        std::vector<std::string> otherVersion;
+    } cases[] = {
+        {"installation-default.json", kExitOk, 4, {}, {}},
+        {"installation-outcomes.json", kExitFailed, 1, {"20050100005678"}, {"20060100009012", "30070100003456"}},
+    };
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installation);
+        std::filesystem::remove(Folder() + "/UpdateLog-Report.txt");
+        const std::string simulate = "--simulate=" + DataFile(c.installation);
+        ASSERT_EQ(Run({"update", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
+        const std::string out = Out();
+        const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
+        EXPECT_EQ(result.value("ok", true), c.exit == kExitOk);
+        EXPECT_EQ(result.value("updated", -1), 4);
+        EXPECT_EQ(result.value("verified", -1), c.verified);
+        EXPECT_EQ(result.value("notConfirmed", Json::array()), Json(c.notConfirmed));
+        EXPECT_EQ(result.value("otherVersion", Json::array()), Json(c.otherVersion));
+        // Success is claimed, and a report line written, only for what was verified.
+        EXPECT_EQ(out.find("completed successfully") != std::string::npos, c.exit == kExitOk);
+        std::ifstream report(Folder() + "/UpdateLog-Report.txt");
+        const std::string lines((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Count(lines, "<FirmwareUpdated"), static_cast<std::size_t>(c.verified)) << lines;
+        for (const auto* unverified : {&c.notConfirmed, &c.otherVersion}) {
+            for (const std::string& serial : *unverified) {
+                EXPECT_EQ(lines.find(serial), std::string::npos) << serial;
+                EXPECT_NE(out.find(serial + " ("), std::string::npos) << "the end message names " << serial;
+            }
+        }
+    }
 }
 
 // A log or report line that cannot be written (the file a link to /dev/full: a full disk)
@@ -344,12 +404,25 @@ TEST_F(CliVerbsTest, UpdateRefusesAPackageIndexTheSelectorDoesNotHave)
     EXPECT_NE(Err().find("lists 1 package(s)"), std::string::npos) << Err();
 }
 
+// Nothing offered: nothing to do (exit 3), said as the window says it, and no success claimed.
 TEST_F(CliVerbsTest, UpdateWithNothingOfferedProgramsNothing)
 {
     AddPackage("same.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.0.5"}));
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
-    EXPECT_NE(Out().find("nothing was programmed"), std::string::npos) << Out();
+    const std::string nothing = LoadUiString(kTextNothingToUpdate).substr(0, 30);
+    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
+    EXPECT_NE(Err().find(nothing), std::string::npos) << Err();
+    EXPECT_NE(Out().find("Update: nothing to do"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("Update: ok"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Programming"), std::string::npos);
+
+    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
+    const std::string out = Out();
+    EXPECT_NE(out.find(nothing), std::string::npos) << out;
+    const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
+    EXPECT_EQ(StringAt(result, "event"), "result");
+    EXPECT_EQ(result.value("updated", -1), 0);
+    EXPECT_EQ(result.value("ok", true), false);
+    EXPECT_EQ(out.find("\"steps\""), std::string::npos) << out;
 }
 
 TEST_F(CliVerbsTest, TheUsbSettingChoosesTheConverter)
@@ -377,21 +450,6 @@ TEST_F(CliVerbsTest, SimulateTakesAnInstallationFile)
     const Json scan = ParseJson(Out());
     EXPECT_EQ(StringAt(scan, "converter"), "sim");
     EXPECT_EQ(scan.value("modules", Json::array()).size(), 3u);
-}
-
-std::string DataFile(const char* name)
-{
-    const char* source = std::getenv("QUORFW_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/data/" + name;
-}
-
-std::size_t Count(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
@@ -428,6 +486,62 @@ TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
     EXPECT_EQ(Run({"wiegand", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
 }
 
+// Values the dialog would refuse, and empty ones it would read as 0, never reach the unit:
+// each was once written (a dropped serial or an empty code became facility code 0).
+TEST_F(CliVerbsTest, WiegandRefusesEveryValueTheDialogWouldNotTakeAndEmptyOnes)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    const std::string simulate = "--simulate=" + DataFile("installation-wiegand.json");
+    const struct {
+        std::vector<std::string> options;
+        const char* named;
+    } cases[] = {
+        {{"--scanner", "1=12345678901234:20"}, "--scanner 1 (serial number): \"12345678901234\""},
+        {{"--scanner", "1=:20"}, "--scanner 1: the serial number is empty"},
+        {{"--scanner", "1=93245500001111:"}, "--scanner 1: the facility code is empty"},
+        {{"--scanner", "2=93245500002222:5"}, "--scanner 1 (serial number)"},
+        {{"--scanner", "1=93245500001111:x"}, "--scanner 1 (facility code): \"x\""},
+        {{"--facility-code", ""}, "--facility-code: the value is empty"},
+        {{"--facility-code", "7x"}, "--facility-code: \"7x\""},
+        {{"--facility-code", "-1"}, "--facility-code: \"-1\""},
+        {{"--user-id-length", " "}, "--user-id-length: the value is empty"},
+        {{"--facility-length", "34"}, "--facility-length: \"34\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::filesystem::remove(Folder() + "/UpdateLog.txt");
+        std::vector<std::string> words = {"wiegand", simulate};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(Run(words), kExitUsage);
+        EXPECT_NE(Err().find(c.named), std::string::npos) << Err();
+        EXPECT_NE(Err().find("Nothing was sent"), std::string::npos) << Err();
+        // At most the scan that read the settings: the write would log a second one.
+        std::ifstream in(Folder() + "/UpdateLog.txt", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_LE(Count(log, LoadUiString(kTextScanStart)), 1u) << log;
+        EXPECT_TRUE(Out().empty()) << Out();
+    }
+}
+
+// An empty package folder is named in the scan's update log, not left as a bare failure; a
+// folder that cannot be listed is an error, not "0 packages".
+TEST_F(CliVerbsTest, EmptyAndUnreadablePackageFolders)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    (void)Run({"scan", "--simulate", "--folder", Folder()});
+    EXPECT_NE(Out().find("The package folder " + Folder() + "/ holds no packages"), std::string::npos) << Out();
+    std::ifstream in(Folder() + "/UpdateLog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(FormatUiString(kTextPackageFolderEmpty, Folder() + "/")), std::string::npos) << log;
+
+    // One that cannot be listed (here a file; a folder without read permission alike)
+    // reports its OS error; one not made yet simply holds nothing.
+    WriteFile("not-a-folder", "x");
+    EXPECT_EQ(ReadPackageFolder(Folder() + "/not-a-folder").failure, "Not a directory");
+    EXPECT_EQ(ReadPackageFolder(Folder() + "/missing").failure, "");
+    EXPECT_TRUE(ReadPackageFolder(Folder()).failure.empty());
+}
+
 TEST_F(CliVerbsTest, WiegandRefusesAUnitOfAnotherType)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
@@ -446,6 +560,7 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     const auto list = nlohmann::json::parse(Out());
     ASSERT_EQ(list["rows"].size(), 1u);
     EXPECT_EQ(list["rows"][0]["version"], "6.5.0.0");
+    EXPECT_EQ(list["rows"][0]["file"], "device-firmware.qup");
 
     const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
     ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk) << Err();
@@ -464,6 +579,13 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(events.back()["package"]["title"], "Scanner firmware 6.5.0.0");
     EXPECT_EQ(events.back()["versionAfterRestart"], "6.5.0.0");
     EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
+    // The same row by its file name, as `update --package` takes one too.
+    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "device-firmware.qup", "--json"}),
+              kExitOk)
+        << Err();
+    EXPECT_NE(Out().find("\"file\":\"device-firmware.qup\""), std::string::npos) << Out();
+    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
+    EXPECT_NE(Err().find("no package of that file"), std::string::npos) << Err();
 
     // The built-in installation: slot 0 is a scanner of another article.
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -30,6 +31,7 @@
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/HelpCommand.h"
+#include "gui/QtOwnTexts.h"
 #include "tools/PackageWriter.h"
 #include "model/ToolbarCommands.h"
 
@@ -77,6 +79,20 @@ class ChromeTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(SetUpUiStrings(QUORFW_SOURCE_LANG_FOLDER, "en_US.UTF-8")); }
+
+    // Standard buttons speak the program's language: a German window must not ask "Yes"/"No".
+    void qtOwnTextsFollowTheProgramLanguage()
+    {
+        QVERIFY(!InstallQtOwnTexts(*qApp, "en"));
+        QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QString("&Yes"));
+        QVERIFY(InstallQtOwnTexts(*qApp, "de"));
+        QMessageBox german(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(german.button(QMessageBox::Yes)->text(), QString("&Ja"));
+        QCOMPARE(german.button(QMessageBox::No)->text(), QString("&Nein"));
+        // The other tests of this program read English buttons.
+        QCoreApplication::removeTranslator(qApp->findChild<QTranslator*>());
+    }
 
     // The window's tests and the screenshots find controls through ControlIds.h; these are the
     // numbers the window's controls are known by, so a wrong constant there cannot pass unseen.

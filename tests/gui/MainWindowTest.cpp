@@ -14,6 +14,7 @@
 #include "base/UiStringIds.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace quorfw::test {
@@ -65,6 +66,29 @@ bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command)
     }
     QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
     return ended.wait(kRunTimeoutMs) && ended.first().first().toBool();
+}
+
+// The bench's converter serving an installation file of data/.
+void ServeDataFile(WindowBench& bench, const char* file)
+{
+    const char* source = std::getenv("QUORFW_SOURCE_DIR");
+    std::string error;
+    const auto config =
+        InstallationFile::Load(std::filesystem::path(source != nullptr ? source : ".") / "data" / file, error);
+    if (!config) {
+        qFatal("%s: %s", file, error.c_str());
+    }
+    bench.Replace(*config, 7);
+    if (!bench.ServeOn(bench.hub)) {
+        qFatal("the simulated converter cannot be replaced");
+    }
+}
+
+// The name of the icon in front of a state cell: the restart check it shows, if any.
+QString StateIcon(CModuleUpdate2Dlg& dlg, int id)
+{
+    auto* cell = dlg.findChild<QLineEdit*>(QString::number(id));
+    return cell != nullptr && !cell->actions().isEmpty() ? cell->actions().constFirst()->objectName() : QString();
 }
 
 }  // namespace
@@ -187,9 +211,10 @@ private slots:
         // The stations came back with the new versions.
         QCOMPARE(Cell(dlg, ids::kUnitRow.version), QStringLiteral("2.5.4.0"));
         QCOMPARE(Cell(dlg, ids::kModuleRows[0].version), QStringLiteral("6.4.10.0"));
-        QVERIFY(Cell(dlg, ids::kUnitRow.state).startsWith("Ok: "));
-        QVERIFY(Cell(dlg, ids::kModuleRows[0].state).startsWith("Ok: "));
-        QVERIFY(Cell(dlg, ids::kModuleRows[1].state).startsWith("Ok: "));
+        QCOMPARE(Cell(dlg, ids::kUnitRow.state), UiText(kTextStateVerified));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].state), UiText(kTextStateVerified));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[1].state), UiText(kTextStateVerified));
+        QCOMPARE(StateIcon(dlg, ids::kModuleRows[1].state), QStringLiteral("verified"));
         QCOMPARE(Cell(dlg, ids::kModuleRows[2].state), UiText(kTextUpdateNotOffered));
         QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->value(), 0);
         QVERIFY(Enabled(dlg, kCommandScan));
@@ -230,7 +255,7 @@ private slots:
                                                               {1, ids::kModuleRows[1]}};
         for (const auto& [row, cells] : programmed) {
             QVERIFY(dlg.model().Cells(row).restartCheck == RestartCheck::Verified);
-            QVERIFY(Cell(dlg, cells.state).startsWith("Ok: "));
+            QCOMPARE(Cell(dlg, cells.state), UiText(kTextStateVerified));
         }
         QVERIFY(!std::filesystem::exists(bench.folder() / "unit.bin"));
     }
@@ -246,6 +271,92 @@ private slots:
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoConverter});
         QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), UiText(kTextNoConverter));
         QVERIFY(Enabled(dlg, kCommandScan));
+    }
+
+    // installation-outcomes.json: the unit comes back verified, scanner 5 refuses its settings,
+    // scanner 6 restarts only after the 20 s wait, the keypad keeps its old firmware. Each
+    // row says so itself, and the run does not claim success.
+    void updateOutcomesAreReadableInTheRows()
+    {
+        WindowBench bench("outcomes");
+        ServeDataFile(bench, "installation-outcomes.json");
+        QVERIFY(bench.AddPackage("a.qup",
+                                 InstallationPackageManifest("Fits", {"2.5.4.0", "6.4.10.0", "3.0.4.20", "1.2.1.0"})));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        bench.prompts.messages.clear();
+        bench.prompts.messageTexts.clear();
+        bench.prompts.messageLooks.clear();
+
+        QVERIFY(!RunToEnd(dlg, kCommandUpdate));
+        QCOMPARE(dlg.model().updateOutcome.programmed, 4);
+        const struct {
+            ids::GridRowIds row;
+            const char* version;
+            QString state;
+            const char* icon;
+        } rows[] = {
+            {ids::kUnitRow, "2.5.4.0", UiText(kTextStateVerified), "verified"},
+            // It runs the new firmware, but did not take its settings back.
+            {ids::kModuleRows[0], "6.4.10.0", UiText(kTextStateNotConfirmed), "not-confirmed"},
+            {ids::kModuleRows[1], "3.0.4.19",
+             QString::fromStdString(FormatUiString(kTextStateOtherVersion, "3.0.4.19")), "other-version"},
+            {ids::kModuleRows[2], "1.2.0.5", QString::fromStdString(FormatUiString(kTextStateOtherVersion, "1.2.0.5")),
+             "other-version"},
+        };
+        for (const auto& r : rows) {
+            QCOMPARE(Cell(dlg, r.row.version), QString::fromLatin1(r.version));
+            QCOMPARE(Cell(dlg, r.row.state), r.state);
+            QCOMPARE(StateIcon(dlg, r.row.state), QString::fromLatin1(r.icon));
+        }
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextUpdateNotAllVerified});
+        QCOMPARE(bench.prompts.messageLooks.back(), MessageLook::Error);
+        const std::string& message = bench.prompts.messageTexts.back();
+        for (const char* named : {"20050100005678 (", "20060100009012 (", "30070100003456 ("}) {
+            QVERIFY2(message.find(named) != std::string::npos, message.c_str());
+        }
+        QVERIFY(message.find("10030100001234") == std::string::npos);
+        // The update log says the same; the report holds the verified unit only.
+        const std::string log = bench.ReadFile("UpdateLog.txt");
+        QVERIFY(log.find(message) != std::string::npos);
+        QVERIFY(log.find(LoadUiString(kTextUpdateDone)) == std::string::npos);
+        const std::string report = bench.ReadFile("UpdateLog-Report.txt");
+        QVERIFY2(report.find("<barcode>10030100001234</barcode>") != std::string::npos, report.c_str());
+        QCOMPARE(std::count(report.begin(), report.end(), '\n'), 1);
+
+        // The next scan's states carry no icon of the run before.
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QCOMPARE(StateIcon(dlg, ids::kUnitRow.state), QString());
+    }
+
+    // After a rescan that offers nothing, Update stays enabled, says that no station needs an
+    // update and starts nothing: no question, no steps, no claim of success.
+    void updateAfterARescanThatOffersNothing()
+    {
+        WindowBench bench("nothing");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QVERIFY(std::filesystem::remove(bench.folder() / "a.qup"));
+        QVERIFY(bench.AddPackage("b.qup",
+                                 InstallationPackageManifest("Same", {"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.0.5"})));
+        dlg.ReloadPackages();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].state), UiText(kTextUpdateNotOffered));
+        QVERIFY(Enabled(dlg, kCommandUpdate));
+        bench.prompts.messages.clear();
+        bench.prompts.questions.clear();
+
+        QSignalSpy steps(&dlg, &CModuleUpdate2Dlg::stepsShown);
+        dlg.CommandAction(kCommandUpdate)->trigger();
+        QVERIFY(!dlg.OperationRunning());
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNothingToUpdate});
+        QVERIFY(bench.prompts.questions.empty());
+        QCOMPARE(steps.size(), 0);
+        QVERIFY(!dlg.findChild<QLabel*>("pane1")->text().contains("Step"));
+        // The installation stays on display.
+        QVERIFY(CellVisible(dlg, ids::kUnitRow.serial));
+        QVERIFY(bench.ReadFile("UpdateLog.txt").find(LoadUiString(kTextUpdateDone)) == std::string::npos);
     }
 
     void closeDuringAnUpdateAnsweredNo()

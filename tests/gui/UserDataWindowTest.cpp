@@ -159,12 +159,11 @@ private slots:
         QTest::addColumn<std::uint32_t>("title");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("filters");
-        QTest::addColumn<bool>("warnsFirst");
         const QString bin = "bin Files (*.bin);;All Files (*.*)";
-        QTest::newRow("backup") << kCommandBackup << kTextSaveBackupTitle << "bin" << bin << false;
-        QTest::newRow("restore") << kCommandRestore << kTextOpenBackupTitle << "bin" << bin << true;
+        QTest::newRow("backup") << kCommandBackup << kTextSaveBackupTitle << "bin" << bin;
+        QTest::newRow("restore") << kCommandRestore << kTextOpenBackupTitle << "bin" << bin;
         QTest::newRow("export") << kCommandExport << kTextExportLogTitle << "csv"
-                                << "csv Files (*.csv);;All Files (*.*)" << false;
+                                << "csv Files (*.csv);;All Files (*.*)";
     }
 
     // Cancelling the file dialog starts nothing: the converter is never opened.
@@ -174,7 +173,6 @@ private slots:
         QFETCH(std::uint32_t, title);
         QFETCH(QString, suffix);
         QFETCH(QString, filters);
-        QFETCH(bool, warnsFirst);
         SimWindow w("dialogs");
         ScriptedPrompts& prompts = w.bench.prompts;
         prompts.messages.clear();
@@ -187,14 +185,9 @@ private slots:
         QCOMPARE(QString::fromStdString(request.title), UiText(title));
         QCOMPARE(QString::fromStdString(request.defaultSuffix), suffix);
         QCOMPARE(QString::fromStdString(request.nameFilters), filters);
-        if (warnsFirst) {
-            // The warning, in a plain box, before the file is asked for.
-            QCOMPARE(prompts.messages, std::vector<std::uint32_t>{kTextRestoreConfirm});
-            QCOMPARE(prompts.messageLooks, std::vector<MessageLook>{MessageLook::Plain});
-            QCOMPARE(prompts.messagesBeforeFile, std::vector<std::size_t>{1});
-        } else {
-            QVERIFY(prompts.messages.empty());
-        }
+        // A restore asks its question once the file was read, with what it holds.
+        QVERIFY(prompts.messages.empty());
+        QVERIFY(prompts.questions.empty());
         QVERIFY(!w.dlg->OperationRunning());
         QVERIFY(!w.dlg->model().Busy());
         QVERIFY(w.sim.Installation() == nullptr);
@@ -264,9 +257,14 @@ private slots:
 
         prompts.fileAnswers = {path};
         QVERIFY(w.RunToEnd(kCommandRestore));
-        QCOMPARE(prompts.messages, (std::vector<std::uint32_t>{kTextRestoreConfirm, kTextRestoreDone}));
-        QCOMPARE(prompts.messageLooks, (std::vector<MessageLook>{MessageLook::Plain, MessageLook::Information}));
-        QCOMPARE(prompts.messagesBeforeFile, std::vector<std::size_t>{1});
+        QCOMPARE(prompts.messages, (std::vector<std::uint32_t>{kTextRestoreDone}));
+        QCOMPARE(prompts.messageLooks, (std::vector<MessageLook>{MessageLook::Information}));
+        QCOMPARE(prompts.messagesBeforeFile, std::vector<std::size_t>{0});
+        // Before writing: the warning with what the file holds beside the emptied unit.
+        QCOMPARE(prompts.questions, std::vector<std::uint32_t>{kTextRestoreConfirm});
+        QCOMPARE(QString::fromStdString(prompts.questionTexts.back()),
+                 QString::fromStdString(LoadUiString(kTextRestoreConfirm) + "\n\n" +
+                                        FormatUiString(kTextRestoreFileAndUnit, 2, 3, 5, 0)));
         QCOMPARE(QString::fromStdString(prompts.messageTexts.back()),
                  QString::fromStdString(FormatUiString(kTextRestoreDone, 3, 4, 0, 1)));
         QCOMPARE(Control<QProgressBar>(*w.dlg, ids::kProgress)->value(), 0);
@@ -290,8 +288,8 @@ private slots:
 
         QVERIFY(w.RunToEnd(kCommandRestore));
         // No 2193 after it, and nothing was written to the unit.
-        QCOMPARE(prompts.messages, (std::vector<std::uint32_t>{kTextRestoreConfirm, kMessageOwnText}));
-        QCOMPARE(prompts.messageLooks, (std::vector<MessageLook>{MessageLook::Plain, MessageLook::Error}));
+        QCOMPARE(prompts.messages, (std::vector<std::uint32_t>{kMessageOwnText}));
+        QCOMPARE(prompts.messageLooks, (std::vector<MessageLook>{MessageLook::Error}));
         QCOMPARE(prompts.messageTexts.back(), "Internal Error: Error opening file '" + path + "' (rb)");
         QVERIFY(w.sim.Installation()->Commands().BlockWrites().empty());
         QCOMPARE(w.Store().users.size(), std::size_t{3});
@@ -498,7 +496,7 @@ private slots:
         QVERIFY(!w.dlg->model().Busy());
         QCOMPARE(prompts.questions.back(), kTextCloseWhileRunning);
         // No outcome in front of a user who asked to stop, and no template went out.
-        QCOMPARE(prompts.messages, std::vector<std::uint32_t>{kTextRestoreConfirm});
+        QVERIFY(prompts.messages.empty());
         QCOMPARE(w.sim.Installation()->Commands().TemplateWrites().size(), templatesBefore);
         QVERIFY(w.bench.ReadFile("UpdateLog.txt").ends_with(LoadUiString(kTextProgramClosed)));
     }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "base/UiLanguage.h"
 #include "base/UiStringIds.h"
 #include "model/MainCommands.h"
 #include "gui/AboutSplash.h"
@@ -27,6 +28,8 @@
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "gui/QtOwnTexts.h"
+#include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 
@@ -76,7 +79,9 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    (void)UseBuiltTexts(argc == 3 ? argv[2] : "en_US.UTF-8");
+    const char* locale = argc == 3 ? argv[2] : "en_US.UTF-8";
+    (void)UseBuiltTexts(locale);
+    (void)InstallQtOwnTexts(application, SelectUiLanguage(locale).code);
 
     WindowBench bench("screenshots");
     (void)bench.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");
@@ -225,5 +230,31 @@ int main(int argc, char** argv)
     // The status bar says how the run left in the background ended.
     QCoreApplication::processEvents();
     ok = Save(dlg, dir + "/window-background-download.png") && ok;
+
+    // After an update of data/installation-outcomes.json: the unit verified, scanner 5 not
+    // confirmed (it refuses its settings), scanner 6 and the keypad on another version.
+    {
+        WindowBench outcomes("screenshots-outcomes");
+        (void)outcomes.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");
+        std::string error;
+        const auto config =
+            InstallationFile::Load(std::filesystem::path(QUORFW_SOURCE_DATA_FOLDER) / "installation-outcomes.json",
+                                   error);
+        if (!config || !outcomes.AddPackage("installation.qup",
+                                            InstallationPackageManifest("May 2026", {"2.5.4.0", "6.4.10.0", "3.0.4.20",
+                                                                                     "1.2.1.0"}))) {
+            std::fprintf(stderr, "cannot set up the outcomes: %s\n", error.c_str());
+            return 1;
+        }
+        outcomes.Replace(*config, 7);
+        (void)outcomes.ServeOn(outcomes.hub);
+        CModuleUpdate2Dlg& window = outcomes.Open();
+        window.resize(900, 440);
+        window.RunCommand(kCommandScan);
+        WaitForEnd(window);
+        window.RunCommand(kCommandUpdate);
+        WaitForEnd(window);
+        ok = Save(window, dir + "/window-update-outcomes.png") && ok;
+    }
     return ok ? 0 : 1;
 }

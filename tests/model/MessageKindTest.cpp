@@ -31,6 +31,9 @@ TEST(MessageKindTest, UserDataMessagesHaveTheirLooksAndOthersKeepInformation)
         {kTextUpdateFailedMessage, MessageKind::Information},
         {kTextDownloadReminder, MessageKind::Information},
         {kTextInstallationChanged, MessageKind::Information},
+        // An update that left stations unverified is not told like a success.
+        {kTextUpdateNotAllVerified, MessageKind::Error},
+        {kTextNothingToUpdate, MessageKind::Information},
     };
     for (const auto& [id, kind] : cases) {
         EXPECT_EQ(MessageKindOf(id), kind) << "string id " << id;

@@ -150,6 +150,15 @@ TEST(WiegandForm, OkChecksTheEditsInOrderAndNamesTheFirstFailure)
          WiegandFieldRef{Field::ScannerSerial, 2}},
         {"a 15-character serial", PerScanner(), [](WiegandEdits& e) { e.scannerSerial[1] = "932455000022220"; },
          WiegandFieldRef{Field::ScannerSerial, 1}},
+        // Both were accepted and then written as one facility code 0.
+        {"a serial that does not start with 9", PerScanner(),
+         [](WiegandEdits& e) { e.scannerSerial[0] = "12345678901234"; }, WiegandFieldRef{Field::ScannerSerial, 0}},
+        {"per-scanner mode without the first scanner", PerScanner(),
+         [](WiegandEdits& e) {
+             e.scannerSerial[0] = "";
+             e.scannerSerial[1] = "93245500002222";
+         },
+         WiegandFieldRef{Field::ScannerSerial, 0}},
         {"scanners are checked in their order, serial before code", PerScanner(),
          [](WiegandEdits& e) {
              e.scannerFacilityCode[1] = "300";

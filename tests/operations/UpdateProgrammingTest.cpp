@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -48,11 +49,14 @@ protected:
     }
     // Scans, then updates module 0 only; once it is reported programmed it stays silent for
     // silentMs. Returns the installation time (ms) of that moment, 0 when it never came.
-    [[nodiscard]] std::uint64_t UpdateWithScanner5SilentAfterProgramming(std::uint64_t silentMs, bool& updated)
+    [[nodiscard]] std::uint64_t UpdateWithScanner5SilentAfterProgramming(
+        std::uint64_t silentMs, bool& updated,
+        const PackageVersions& versions = PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.19", "1.2.0.5"},
+        const std::function<void(std::uint32_t)>& alsoOnLogged = nullptr)
     {
         std::uint64_t programmedMs = 0;
         const auto silenceWhenProgrammed = [&, silentMs](std::uint32_t id) {
-            if (id != kTextModuleUpdated) {
+            if (id != kTextModuleUpdated || programmedMs != 0) {
                 return;
             }
             programmedMs = InstallationMs();
@@ -63,10 +67,15 @@ protected:
             silence.untilMs = programmedMs + silentMs;
             installation->Faults().Add(silence);
         };
-        AddPackage("p.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.19", "1.2.0.5"}));
+        AddPackage("p.qup", InstallationManifest(versions));
         EXPECT_TRUE(Scan());
         host = RecordingHost{};
-        host.onLogged = silenceWhenProgrammed;
+        host.onLogged = [&](std::uint32_t id) {
+            silenceWhenProgrammed(id);
+            if (alsoOnLogged) {
+                alsoOnLogged(id);
+            }
+        };
         updated = Update();
         host.onLogged = nullptr;
         return programmedMs;
@@ -85,8 +94,8 @@ TEST_F(UpdateProgrammingTest, UnitAndFirstTwoModulesCountStepsInOrder)
     EXPECT_EQ(host.logIds.back(), kTextUpdateDone);
     EXPECT_EQ(host.timerStarts, 3);
     EXPECT_EQ(host.timerStops, host.timerStarts + 1);  // once more at the end of the run
-    EXPECT_EQ(host.stateTexts[kUnitRow].rfind("Ok: ", 0), 0u) << host.stateTexts[kUnitRow];
-    EXPECT_EQ(host.stateTexts[0].rfind("Ok: ", 0), 0u);
+    EXPECT_EQ(host.stateTexts[kUnitRow], LoadUiString(kTextStateVerified));
+    EXPECT_EQ(host.stateTexts[0], LoadUiString(kTextStateVerified));
     EXPECT_FALSE(model->Busy());
 }
 
@@ -161,16 +170,21 @@ TEST_F(UpdateProgrammingTest, ModuleBackAfterFifteenSecondsGetsItsSettingsBack)
     EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateDone});
 }
 
-TEST_F(UpdateProgrammingTest, ModuleSilentForTwentySecondsKeepsItsFlagAndTheRunSucceeds)
+TEST_F(UpdateProgrammingTest, ModuleSilentForTwentySecondsIsNotConfirmedAndTheRunIsNotDone)
 {
     bool updated = false;
     const std::uint64_t programmedMs = UpdateWithScanner5SilentAfterProgramming(60'000, updated);
-    ASSERT_TRUE(updated);
+    ASSERT_FALSE(updated);
 
     EXPECT_EQ(host.restartChecks[0], RestartCheck::NotBack);
+    EXPECT_EQ(host.stateTexts[0], LoadUiString(kTextStateNotConfirmed));
     EXPECT_TRUE(host.Logged(kTextRestartNotBack));
     EXPECT_TRUE(RequestsWith(kCmdParameterWrite).empty());
-    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateDone});
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateNotAllVerified});
+    EXPECT_FALSE(host.Logged(kTextUpdateDone));
+    EXPECT_EQ(model->updateOutcome.notConfirmed, std::vector<std::string>{"20050100005678"});
+    EXPECT_EQ(model->Cells(0).identity.version, "6.4.9.1");  // what it last reported, not the package's
+    EXPECT_TRUE(ReadFile("UpdateLog-Report.txt").empty());
     // It was waited for, but not much longer than 20 s.
     const std::uint64_t waitedMs = InstallationMs() - programmedMs;
     EXPECT_GT(waitedMs, 20'000u);
@@ -242,7 +256,7 @@ TEST_F(UpdateProgrammingTest, StationThatNeverTookItsImageIsNotReported)
     refuse.station = kUnitAddress;
     refuse.command = kCmdTransferEnd;
     installation->Faults().Add(refuse);
-    ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.4.0", "6.4.10.0", "3.0.4.19", "1.2.0.5"}));
+    ASSERT_FALSE(ScanThenUpdate(PackageVersions{"2.5.4.0", "6.4.10.0", "3.0.4.19", "1.2.0.5"}));
     EXPECT_EQ(installation->Firmware().Installs(kUnitAddress), 0u);
     EXPECT_EQ(host.restartChecks[kUnitRow], RestartCheck::OtherVersion);
     EXPECT_EQ(host.restartChecks[0], RestartCheck::Verified);
@@ -252,24 +266,36 @@ TEST_F(UpdateProgrammingTest, StationThatNeverTookItsImageIsNotReported)
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 
-TEST_F(UpdateProgrammingTest, ReportLinesInProgrammingOrder)
+// Each station's report line is on the disk the moment it is verified, while the wait for the
+// others goes on; one line per verified station, none for the one that never came back.
+TEST_F(UpdateProgrammingTest, ReportLineIsWrittenWhenItsStationIsVerified)
 {
-    ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.20", "1.2.0.5"}));
+    std::vector<std::string> reportWhenVerified;
+    std::vector<bool> waitStillGoing;
+    bool updated = false;
+    const auto watch = [this, &reportWhenVerified, &waitStillGoing](std::uint32_t id) {
+        if (id == kTextRestartVerified) {
+            reportWhenVerified.push_back(ReadFile("UpdateLog-Report.txt"));
+            waitStillGoing.push_back(!host.Logged(kTextRestartNotBack));
+        }
+    };
+    // Scanner 5 falls silent once programmed; scanner 6 comes back.
+    const std::uint64_t programmedMs =
+        UpdateWithScanner5SilentAfterProgramming(60'000, updated,
+                                                 PackageVersions{"2.5.3.10", "6.4.10.0", "3.0.4.20", "1.2.0.5"}, watch);
+    ASSERT_NE(programmedMs, 0u);
+    ASSERT_FALSE(updated);
+    const std::string line =
+        "<barcode>20060100009012</barcode><user>tech</user><version>3.0.4.20</version></FirmwareUpdated>\r\n";
+    ASSERT_EQ(reportWhenVerified.size(), 1u);
+    EXPECT_TRUE(reportWhenVerified[0].ends_with(line)) << reportWhenVerified[0];
+    EXPECT_TRUE(waitStillGoing[0]);
     const std::string report = ReadFile("UpdateLog-Report.txt");
-    const std::string first =
-        "<barcode>20050100005678</barcode><user>tech</user><version>6.4.10.0</version>"
-        "</FirmwareUpdated>\r\n";
-    const std::string second =
-        "<barcode>20060100009012</barcode><user>tech</user><version>3.0.4.20</version>"
-        "</FirmwareUpdated>\r\n";
-    const std::size_t firstAt = report.find(first);
-    const std::size_t secondAt = report.find(second);
-    ASSERT_NE(firstAt, std::string::npos) << report;
-    ASSERT_NE(secondAt, std::string::npos) << report;
-    EXPECT_LT(firstAt, secondAt);
-    EXPECT_EQ(secondAt + second.size(), report.size());
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 2);
-    EXPECT_EQ(report.rfind("<FirmwareUpdated xmlns=", 0), 0u);
+    EXPECT_EQ(report.rfind("<FirmwareUpdated xmlns=", 0), 0u) << report;
+    EXPECT_TRUE(report.ends_with(line)) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_EQ(host.restartChecks[1], RestartCheck::Verified);
+    EXPECT_EQ(host.restartChecks[0], RestartCheck::NotBack);
 }
 
 // The scan selects the last fitting package; an update of the same installation programs the
@@ -342,7 +368,7 @@ TEST_F(UpdateProgrammingTest, StationBackWithAnotherVersionIsFlagged)
     InstallationConfig config = InstallationConfig::Default();
     config.modules[2].versionAfterUpdate = config.modules[2].version;
     Serve(config);
-    ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.1.0"}));
+    ASSERT_FALSE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.1.0"}));
     EXPECT_EQ(host.restartChecks[2], RestartCheck::OtherVersion);
     const auto flagged = std::find(host.logIds.begin(), host.logIds.end(), kTextRestartOtherVersion);
     ASSERT_NE(flagged, host.logIds.end());
@@ -419,11 +445,12 @@ TEST_F(UpdateProgrammingTest, StationOnItsOldVersionForTheWholeWaitGetsNoSetting
     InstallationConfig config = InstallationConfig::Default();
     config.modules[1].restartDelayMs = 60'000;
     Serve(config);
-    ASSERT_TRUE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.20", "1.2.0.5"}));
+    ASSERT_FALSE(ScanThenUpdate(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.20", "1.2.0.5"}));
     EXPECT_EQ(host.restartChecks[1], RestartCheck::OtherVersion);
     EXPECT_TRUE(RequestsWith(kCmdParameterWrite).empty());
     EXPECT_EQ(model->Cells(1).identity.version, "3.0.4.19");
-    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateDone});
+    EXPECT_EQ(host.stateTexts[1], FormatUiString(kTextStateOtherVersion, "3.0.4.19"));
+    EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextUpdateNotAllVerified});
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "userdata/BackupFile.h"
 #include "bus/BusCommandCodes.h"
 #include "base/LittleEndian.h"
 #include "tests/support/SimulatedInstallationFixture.h"
@@ -381,6 +383,66 @@ TEST_F(UserDataOperationsTest, FailuresOfARestoreSendNothingOrStopTheWrites)
     EXPECT_FALSE(Restore(File("newer.bin")));
     EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextRestoreFailedUnchanged});
     EXPECT_TRUE(installation->Commands().BlockWrites().empty());
+}
+
+// A backup cut short anywhere inside its data restored as "completed" with fewer users and
+// wiped the rest: now it writes nothing, asks nothing, and says the unit is unchanged.
+TEST_F(UserDataOperationsTest, ACutBackupFileWritesNothing)
+{
+    FillUsers(installation->Commands().Store(), 3);
+    ASSERT_TRUE(Backup(File("whole.bin")));
+    const std::vector<std::uint8_t> whole = Bytes(File("whole.bin"));
+    installation->ClearLogs();
+    // Inside a block header, inside the first user's first template, near and at the end.
+    for (const std::size_t size :
+         {std::size_t{1 + 4 + 40 + 2}, whole.size() / 2, whole.size() - 69, whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        UserDataSet check;
+        ASSERT_EQ(ReadBackupBytes(std::span(whole).first(size), true, check, {}).outcome,
+                  BackupReadOutcome::FormatError);
+        std::ofstream(File("cut.bin"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(size));
+        EXPECT_FALSE(Restore(File("cut.bin")));
+        EXPECT_EQ(host.messages, std::vector<std::uint32_t>{kTextBackupFileRefused});
+        EXPECT_TRUE(host.confirmations.empty());
+        EXPECT_EQ(model->userDataOutcome.message, kTextBackupFileRefused);
+        EXPECT_TRUE(installation->Commands().BlockWrites().empty());
+        EXPECT_TRUE(UserWrites().empty());
+        EXPECT_TRUE(installation->Commands().TemplateWrites().empty());
+        EXPECT_EQ(installation->Commands().Store().users.size(), 3u);
+    }
+}
+
+// Before the first write the user sees what the file holds beside the unit's users now; a
+// no leaves the unit as it was.
+TEST_F(UserDataOperationsTest, RestoreAsksWithTheFileAndTheUnitBeforeWriting)
+{
+    FillUsers(installation->Commands().Store(), 3);
+    ASSERT_TRUE(Backup(File("three.bin")));
+    const UserDataOutcome backedUp = model->userDataOutcome;
+    installation->Commands().Store().users.resize(1);
+    installation->ClearLogs();
+
+    host = RecordingHost{};
+    host.confirmAnswer = false;
+    EXPECT_FALSE(Run(StartRestore(*model, host, File("three.bin"))));
+    EXPECT_EQ(host.confirmations, std::vector<std::uint32_t>{kTextRestoreConfirm});
+    const UserDataOutcome& asked = model->userDataOutcome;
+    EXPECT_EQ(asked.format, kBackupFormatNewer);
+    EXPECT_EQ(asked.users, 3u);
+    EXPECT_EQ(asked.templates, backedUp.templates);
+    EXPECT_EQ(asked.unitUsers, 1);
+    EXPECT_TRUE(asked.cancelled);
+    EXPECT_EQ(host.confirmTexts.back(), LoadUiString(kTextRestoreConfirm) + "\n\n" +
+                                            FormatUiString(kTextRestoreFileAndUnit, 2, 3, backedUp.templates, 1));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(installation->Commands().BlockWrites().empty());
+    EXPECT_TRUE(UserWrites().empty());
+    EXPECT_EQ(installation->Commands().Store().users.size(), 1u);
+
+    ASSERT_TRUE(Restore(File("three.bin")));
+    EXPECT_EQ(host.confirmations, std::vector<std::uint32_t>{kTextRestoreConfirm});
+    EXPECT_EQ(installation->Commands().Store().users.size(), 3u);
 }
 
 TEST_F(UserDataOperationsTest, ExportWritesTheLogAndNothingForAnEmptyOne)

@@ -67,8 +67,11 @@ TEST_F(WiegandOperationTest, WritesTheSeventyTwoBytesFromTheWiegandAddressAndALa
     form.edits.facilityCodeLength = "10";
     form.edits.scannerSerial[1] = "93245500002222";
     form.edits.scannerFacilityCode[1] = "256";
-    form.edits.scannerSerial[2] = "12345678901234";  // dropped: not a finger scanner serial
+    // Not a finger scanner serial: refused, where it was once accepted and dropped silently.
+    form.edits.scannerSerial[2] = "12345678901234";
     form.edits.scannerFacilityCode[2] = "5";
+    ASSERT_EQ(form.Accept(), (WiegandFieldRef{WiegandField::ScannerSerial, 2}));
+    form.edits.scannerSerial[2].clear();
     ASSERT_EQ(form.Accept(), std::nullopt);
 
     // The unit calls for the tool, so the operation keeps its own address 0xA0000000.

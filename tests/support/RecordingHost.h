@@ -22,6 +22,8 @@ public:
     std::vector<std::uint32_t> logIds;
     std::vector<std::string> logTexts;
     std::vector<std::string> statusTexts;
+    // What ShowTimeLeft was given, in order.
+    std::vector<double> timesLeft;
     std::map<int, std::string> stateTexts;
     std::map<int, std::string> availableTexts;
     std::map<int, RestartCheck> restartChecks;
@@ -33,6 +35,7 @@ public:
     bool endedWithSuccess = false;
     bool confirmAnswer = true;
     std::vector<std::uint32_t> confirmations;
+    std::vector<std::string> confirmTexts;
     std::function<void(std::uint32_t id)> onLogged;
     // ReportOutcome calls as (string id, code).
     std::vector<std::pair<std::uint32_t, int>> outcomes;
@@ -55,10 +58,12 @@ public:
     void StopProgressTimer() override { ++timerStops; }
     void SetProgress(std::uint32_t percent) override { progress.push_back(percent); }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void ShowTimeLeft(double seconds) override { timesLeft.push_back(seconds); }
     void ShowMessage(std::uint32_t id, const std::string&) override { messages.push_back(id); }
-    bool Confirm(std::uint32_t id, const std::string&) override
+    bool Confirm(std::uint32_t id, const std::string& text) override
     {
         confirmations.push_back(id);
+        confirmTexts.push_back(text);
         return confirmAnswer;
     }
     void Logged(std::uint32_t id, const std::string& text) override

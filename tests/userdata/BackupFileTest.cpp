@@ -1,8 +1,13 @@
 #include "userdata/BackupFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
+#include "tests/support/BackupCutCheck.h"
 #include "tests/support/ScratchFolder.h"
 #include "base/AtomicFileWrite.h"
 #include "userdata/BackupComparison.h"
@@ -283,7 +289,7 @@ TEST(BackupFile, ReaderRules)
         {"cut inside the first template of a user",
          FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Cut(10).Get(),
          true,
-         O::Read,
+         O::FormatError,
          {{1, {{0, 50}}}}},
         {"cut inside a later template",
          FileBuilder(2).User(1).Tmpl(0, 50).User(2).Tmpl(3, 60).Tmpl(4, 70).Cut(1).Get(),
@@ -293,13 +299,13 @@ TEST(BackupFile, ReaderRules)
         {"header of a first template without its data",
          FileBuilder(1).User(1).Tmpl(0, 50).User(2).Header(6, 40).Get(),
          false,
-         O::Read,
+         O::FormatError,
          {{1, {{0, 50}}}}},
         {"header of a later template without its data",
          FileBuilder(2).User(1).Tmpl(0, 50).Header(6, 40).Get(),
          true,
-         O::Read,
-         {{1, {{0, 50}}}}},
+         O::FormatError,
+         {}},
         {"tag 2 length disagrees with the format",
          [] {
              Bytes f = FileBuilder(1).Get();
@@ -414,6 +420,32 @@ TEST(BackupFile, ReaderRules)
         EXPECT_EQ(users, c.users);
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace.back(), "Ende");
+    }
+}
+
+// Every cut of a whole file, in both formats: never fewer templates for a user silently,
+// and a cut inside any block's data is a format error, so a restore writes nothing.
+TEST(BackupFile, EveryCutReadsTheSameUsersOrIsAFormatError)
+{
+    for (const auto& [set, format] :
+         {std::pair{NewerUnitSet(), kBackupFormatNewer}, std::pair{OlderUnitSet(), kBackupFormatOlder}}) {
+        SCOPED_TRACE(int{format});
+        const Bytes whole = BackupFileBytes(set, format);
+        UserDataSet full;
+        ASSERT_EQ(ReadBackupBytes(whole, true, full, {}).outcome, BackupReadOutcome::Read);
+        ASSERT_EQ(full.users.size(), 2u);
+        std::size_t formatErrors = 0;
+        for (std::size_t size = 0; size < whole.size(); ++size) {
+            const auto broken = CheckBackupCut(whole, full, true, size);
+            EXPECT_FALSE(broken.has_value()) << *broken;
+            UserDataSet cut;
+            formatErrors +=
+                ReadBackupBytes(std::span(whole).first(size), true, cut, {}).outcome == BackupReadOutcome::FormatError;
+        }
+        // Only cuts at a block's end after the unit blocks read cleanly: after the unit
+        // blocks, after each user record and after each template block but the last.
+        const std::size_t templateBlocks = format == kBackupFormatNewer ? 4 : 3;
+        EXPECT_EQ(formatErrors, whole.size() - (1 + full.users.size() + templateBlocks - 1));
     }
 }
 
@@ -569,6 +601,123 @@ TEST(AtomicFileWrite, AFailedWriteLeavesTheEarlierFileAndNoTemporary)
     EXPECT_TRUE(OtherFiles(folder, "b.bin").empty());
 }
 
+mode_t ModeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// A socket node at path; the descriptor stays open for the test's length.
+int BindSocket(const std::filesystem::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    return fd;
+}
+
+TEST(AtomicFileWrite, TargetsThatAreNoRegularFileAreRefusedUntouched)
+{
+    test::ScratchFolder folder;
+    // Short names: a socket's path must fit sun_path.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const int socketFd = BindSocket(folder / "sock");
+    std::filesystem::create_directory(folder / "dir");
+    std::filesystem::create_symlink("/dev/null", folder / "null");
+    std::filesystem::create_symlink("dir", folder / "todir");
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"fifo", "is a FIFO"},   {"sock", "is a socket"},  {"dir", "is a folder"},
+        {"null", "is a device"}, {"todir", "is a folder"},
+    };
+    const Bytes bytes = {1, 2, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = std::filesystem::symlink_status(folder / c.name).type();
+        const FileWriteResult result = WriteFileAtomically(folder / c.name, bytes);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
+        EXPECT_NE(result.failure.find("nothing was written"), std::string::npos) << result.failure;
+        EXPECT_EQ(std::filesystem::symlink_status(folder / c.name).type(), before);
+        // The same write through the backup writer is refused the same way.
+        EXPECT_FALSE(WriteBackupFile(folder / c.name, NewerUnitSet(), kBackupFormatNewer));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "dir"));
+    EXPECT_EQ(OtherFiles(folder, "").size(), 5u) << "a temporary file was left";
+    ::close(socketFd);
+}
+
+// Through links, relative and absolute, to an existing file and to one not yet there: the
+// file named is replaced, the link stays a link.
+TEST(AtomicFileWrite, ALinkIsFollowedAndStays)
+{
+    test::ScratchFolder folder;
+    const std::filesystem::path real = folder.Folder("real");
+    folder.Write("real/kept.bin", "old");
+    ASSERT_EQ(::chmod((real / "kept.bin").c_str(), 0640), 0);
+    std::filesystem::create_symlink("real/kept.bin", folder / "relative");
+    std::filesystem::create_symlink(folder / "relative", folder / "chain");
+    std::filesystem::create_symlink(real / "new.bin", folder / "dangling");
+    const Bytes bytes = {7, 8, 9};
+    for (const char* link : {"relative", "chain", "dangling"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(WriteFileAtomically(folder / link, bytes));
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / link));
+        EXPECT_EQ(ReadBytes(folder, link), bytes);
+    }
+    EXPECT_EQ(ModeOf(real / "kept.bin"), 0640u) << "a replaced file keeps its mode";
+    EXPECT_EQ(ModeOf(real / "new.bin"), 0600u) << "a new file is private";
+    EXPECT_EQ(OtherFiles(folder, "real").size(), 3u);
+    std::vector<std::string> inReal;
+    for (const auto& entry : std::filesystem::directory_iterator(real)) {
+        inReal.push_back(entry.path().filename().string());
+    }
+    std::sort(inReal.begin(), inReal.end());
+    EXPECT_EQ(inReal, (std::vector<std::string>{"kept.bin", "new.bin"}));
+}
+
+// New files are 0600 whatever the umask lets through; a replaced file keeps the mode it had,
+// also one wider or narrower than that.
+TEST(AtomicFileWrite, NewFilesArePrivateAndReplacedFilesKeepTheirMode)
+{
+    test::ScratchFolder folder;
+    const mode_t previousMask = ::umask(0);
+    const Bytes bytes = {1};
+    EXPECT_TRUE(WriteFileAtomically(folder / "new.bin", bytes));
+    EXPECT_EQ(ModeOf(folder / "new.bin"), 0600u);
+    for (const mode_t mode : {mode_t{0644}, mode_t{0400}, mode_t{0660}}) {
+        ASSERT_EQ(::chmod((folder / "new.bin").c_str(), mode), 0);
+        EXPECT_TRUE(WriteFileAtomically(folder / "new.bin", bytes));
+        EXPECT_EQ(ModeOf(folder / "new.bin"), mode);
+    }
+    ::umask(previousMask);
+}
+
+TEST(AtomicFileWrite, DashWritesToStandardOutputWithoutATemporaryFile)
+{
+    test::ScratchFolder folder;
+    const std::filesystem::path previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int file = ::open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDOUT_FILENO);
+    const Bytes bytes = BackupFileBytes(NewerUnitSet(), kBackupFormatNewer);
+    const FileWriteResult result = WriteBackupFile(kStandardOutputPath, NewerUnitSet(), kBackupFormatNewer);
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::close(savedOut);
+    ::close(file);
+    std::filesystem::current_path(previousFolder);
+    EXPECT_TRUE(result) << result.failure;
+    EXPECT_EQ(ReadBytes(folder, "out"), bytes);
+    EXPECT_EQ(OtherFiles(folder, "out").size(), 0u);
+}
+
 TEST(AtomicFileWrite, TargetsThatCannotBeWrittenAreReported)
 {
     test::ScratchFolder folder;
@@ -576,7 +725,7 @@ TEST(AtomicFileWrite, TargetsThatCannotBeWrittenAreReported)
     const Bytes bytes = {1, 2, 3};
     const FileWriteResult overFolder = WriteFileAtomically(folder / "dir", bytes);
     EXPECT_FALSE(overFolder);
-    EXPECT_NE(overFolder.failure.find("cannot replace"), std::string::npos) << overFolder.failure;
+    EXPECT_NE(overFolder.failure.find("is a folder"), std::string::npos) << overFolder.failure;
     EXPECT_TRUE(std::filesystem::is_directory(folder / "dir"));
     EXPECT_EQ(OtherFiles(folder, "dir").size(), 0u);
 
