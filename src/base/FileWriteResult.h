@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace quorfw {
@@ -13,5 +14,8 @@ struct FileWriteResult {
 
     explicit operator bool() const { return written; }
 };
+
+// Where a writer that goes on after a failed write tells of it.
+using FileFailureSink = std::function<void(const FileWriteResult& failed)>;
 
 }  // namespace quorfw

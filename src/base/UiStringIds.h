@@ -185,6 +185,10 @@ inline constexpr std::uint32_t kTextRestartWaitEnded = 40264;
 inline constexpr std::uint32_t kTextSiteBookNotWritten = 40500;
 inline constexpr std::uint32_t kTextSiteBookSetAside = 40501;
 inline constexpr std::uint32_t kTextSiteBookNewer = 40502;
+// Update-log entry: a signal stopped a bus operation (signal name, where it was).
+inline constexpr std::uint32_t kTextStoppedBySignal = 40350;
+// Status text and message: a log, report or trace file could not be written (the reason).
+inline constexpr std::uint32_t kTextFileNotWritten = 40351;
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.

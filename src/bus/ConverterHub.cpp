@@ -19,11 +19,14 @@ ConverterHub::~ConverterHub()
     Close();
 }
 
-std::unique_ptr<ConverterHub> ConverterHub::WithHardware(Clock& clock)
+std::unique_ptr<ConverterHub> ConverterHub::WithHardware(Clock& clock,
+                                                         const std::optional<std::filesystem::path>& deviceFolder)
 {
     auto hub = std::make_unique<ConverterHub>();
-    (void)hub->Register(Kind::Ftdi, std::make_unique<CUSBD2xx>(clock));
-    (void)hub->Register(Kind::Tty, std::make_unique<TtyTransport>(clock));
+    if (!deviceFolder) {
+        (void)hub->Register(Kind::Ftdi, std::make_unique<CUSBD2xx>(clock));
+    }
+    (void)hub->Register(Kind::Tty, std::make_unique<TtyTransport>(clock, deviceFolder.value_or("/dev")));
     return hub;
 }
 

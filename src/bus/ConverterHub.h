@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,14 @@ public:
     ConverterHub(const ConverterHub&) = delete;
     ConverterHub& operator=(const ConverterHub&) = delete;
 
-    // The FTDI and tty transports of the machine, on the given clock.
-    [[nodiscard]] static std::unique_ptr<ConverterHub> WithHardware(Clock& clock);
+    // The environment variable that names another device folder (kDeviceFolderVariable).
+    static constexpr const char* kDeviceFolderVariable = "QUORFW_DEVICE_FOLDER";
+
+    // The FTDI and tty transports of the machine, on the given clock. With a device folder
+    // (tests: a scratch folder) the tty converters are listed from it instead of /dev and the
+    // USB bus is not searched for FTDI converters, so that nothing of the host is listed.
+    [[nodiscard]] static std::unique_ptr<ConverterHub> WithHardware(
+        Clock& clock, const std::optional<std::filesystem::path>& deviceFolder = std::nullopt);
 
     // Replaces the transport of that kind. Refused while a converter is open.
     [[nodiscard]] bool Register(Kind kind, std::unique_ptr<Transport> transport);

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "base/Environment.h"
+#include "cli/CliRunState.h"
 
 namespace quorfw {
 
@@ -20,6 +21,12 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 // The verb had nothing to do (update: no station is offered an update); nothing was started.
 inline constexpr int kExitNothingToDo = 3;
+// The operation ran, but standard output failed on the way (a closed pipe): what it printed
+// is incomplete.
+inline constexpr int kExitOutputFailed = 4;
+// A bus operation stopped the cooperative way on SIGINT (130) or on SIGTERM or SIGHUP (143).
+inline constexpr int kExitInterrupted = 130;
+inline constexpr int kExitTerminated = 143;
 
 // What a verb runs with; the program fills it from the process, tests with their own.
 struct CliContext {
@@ -37,6 +44,8 @@ struct CliContext {
     // Where a question is answered (stdin), and whether a person sits at it.
     std::istream* in = nullptr;
     bool inputTerminal = false;
+    // What the run owes its exit status besides the verb's result (RunCliVerb).
+    CliRunState run{};
 };
 
 }  // namespace quorfw

@@ -24,7 +24,35 @@ std::string WithoutTrailingNewlines(std::string text)
 
 }  // namespace
 
-CliHost::CliHost(std::ostream& out, std::ostream& err, Options options) : out_(out), err_(err), options_(options) {}
+CliHost::CliHost(std::ostream& out, std::ostream& err, Options options, CliRunState* run)
+    : out_(out), err_(err), options_(options), run_(run)
+{
+}
+
+std::string CliHost::ProgressText(std::uint32_t percent) const
+{
+    std::string text = std::to_string(percent) + "%";
+    if (total_ > 0) {
+        text += "  " + FormatUiString(kTextStepCounter, done_, total_);
+    }
+    if (!status_.empty()) {
+        text += "  " + status_;
+    }
+    return text;
+}
+
+void CliHost::NoteWhere(std::uint32_t percent)
+{
+    std::string where = ProgressText(std::min<std::uint32_t>(percent, 100));
+    std::lock_guard lock(whereMutex_);
+    where_ = std::move(where);
+}
+
+std::string CliHost::Where() const
+{
+    std::lock_guard lock(whereMutex_);
+    return where_;
+}
 
 void CliHost::Event(const std::string& json)
 {
@@ -56,13 +84,7 @@ void CliHost::DrawProgress(bool stepOnly)
     const int filled = static_cast<int>(percent) * kBarWidth / 100;
     std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
-    line += std::to_string(percent) + "%";
-    if (total_ > 0) {
-        line += "  " + FormatUiString(kTextStepCounter, done_, total_);
-    }
-    if (!status_.empty()) {
-        line += "  " + status_;
-    }
+    line += ProgressText(percent);
     if (line == lastDrawn_) {
         return;
     }
@@ -81,6 +103,7 @@ void CliHost::Tick(std::uint32_t sessionProgress)
     if (!timerRunning_) {
         return;
     }
+    NoteWhere(sessionProgress);
     // Reported in tens while not on a terminal, so that a log of the run stays short.
     const std::uint32_t shown = options_.terminal ? sessionProgress : sessionProgress / 10 * 10;
     if (shown == percent_) {
@@ -113,6 +136,7 @@ void CliHost::ShowSteps(int done, int total)
     }
     done_ = done;
     total_ = total;
+    NoteWhere(percent_);
     Event(JsonLine({{"event", "steps"}, {"done", done}, {"total", total}}));
     DrawProgress(true);
 }
@@ -137,6 +161,7 @@ void CliHost::SetProgress(std::uint32_t percent)
         return;
     }
     percent_ = percent;
+    NoteWhere(percent_);
     Event(JsonLine({{"event", "progress"}, {"percent", percent}}));
     // The bar follows transfers; the resets around a run's end are not worth a line.
     if (timerRunning_) {
@@ -152,6 +177,7 @@ void CliHost::SetStatusText(const std::string& text)
 {
     std::lock_guard lock(mutex_);
     status_ = WithoutTrailingNewlines(text);
+    NoteWhere(percent_);
     Event(JsonLine({{"event", "status"}, {"text", status_}}));
     DrawProgress();
 }
@@ -200,6 +226,18 @@ void CliHost::Logged(std::uint32_t stringId, const std::string& text)
     const std::string line = WithoutTrailingNewlines(text);
     logLines_.push_back(line);
     Event(JsonLine({{"event", "log"}, {"id", stringId}, {"text", line}}));
+}
+
+void CliHost::FileNotWritten(const std::string& reason)
+{
+    if (run_ != nullptr && !run_->FileNotWritten(reason)) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    Event(JsonLine({{"event", "file-not-written"}, {"reason", reason}}));
+    // Told at once, also with --json: stdout may be read by a program that ignores events.
+    ClearProgressLine();
+    err_ << "quorfwupdate: " << reason << " (the operation goes on)\n" << std::flush;
 }
 
 CliHost::Outcome CliHost::LastOutcome()

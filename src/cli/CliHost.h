@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/UpdateHost.h"
+#include "cli/CliRunState.h"
 
 namespace quorfw {
 
@@ -28,12 +29,18 @@ public:
         bool directProgress = false;
     };
 
-    CliHost(std::ostream& out, std::ostream& err, Options options);
+    // run: where files that could not be written are counted (may be null).
+    CliHost(std::ostream& out, std::ostream& err, Options options, CliRunState* run = nullptr);
 
     // The main thread's tick: shows the session's progress while the progress timer runs.
     void Tick(std::uint32_t sessionProgress);
     // Ends a progress line that is still being redrawn.
     void FinishProgressLine();
+
+    // Where the operation is, as the progress line shows it ("Step 1 of 3  Programming
+    // 2005...  31%"). Never waits for the output: a blocked stdout must not hold up the line
+    // a signal asks for.
+    [[nodiscard]] std::string Where() const;
 
     // The log entries written since the last call, in order.
     [[nodiscard]] std::vector<std::string> TakeLogLines();
@@ -75,18 +82,25 @@ public:
     void ShowMessage(std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] bool Confirm(std::uint32_t stringId, const std::string& text) override;
     void Logged(std::uint32_t stringId, const std::string& text) override;
+    void FileNotWritten(const std::string& reason) override;
     void ReportOutcome(std::uint32_t stringId, const std::string& text, int code) override;
     void OperationEnded(bool) override {}
 
 private:
     void DrawProgress(bool stepOnly = false);
+    [[nodiscard]] std::string ProgressText(std::uint32_t percent) const;
+    void NoteWhere(std::uint32_t percent);
     void ClearProgressLine();
     void Event(const std::string& json);
 
     std::ostream& out_;
     std::ostream& err_;
     Options options_;
+    CliRunState* run_;
     std::mutex mutex_;
+    // Where(), under a lock of its own that is never held while writing.
+    mutable std::mutex whereMutex_;
+    std::string where_;
     bool timerRunning_ = false;
     bool lineOpen_ = false;
     std::uint32_t percent_ = 0;

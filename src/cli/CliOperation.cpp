@@ -7,6 +7,10 @@
 
 #include "base/BaudRateFile.h"
 #include "base/SettingsStore.h"
+#include "base/StopSignals.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "model/UpdateLog.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliSiteBook.h"
@@ -41,9 +45,16 @@ bool IsExistingTty(const std::string& id)
 CliOperation::CliOperation(CliContext& context, std::unique_ptr<ConverterHub> hub, CliHost::Options hostOptions)
     : context_(context),
       hub_(std::move(hub)),
-      host_(context.out, context.err, hostOptions),
+      host_(context.out, context.err, hostOptions, &context.run),
       model_(std::make_unique<MainModel>(*hub_, context.clock))
 {
+    // From here on a signal stops the operation the cooperative way instead of the program.
+    context_.run.SetStopTarget([this] { model_->RequestStop(); }, [this] { return host_.Where(); });
+}
+
+CliOperation::~CliOperation()
+{
+    context_.run.ClearStopTarget();
 }
 
 CliHost::Options CliOperation::EventHostOptions(const CliArguments& arguments, const CliContext& context)
@@ -162,11 +173,28 @@ bool CliOperation::RunToEnd(MainModel::StartResult started)
     case MainModel::StartResult::NothingToDo:
         return false;  // the host has said so
     }
+    // A signal that came before this session existed found nothing to close.
+    if (context_.run.StopSignal() != 0) {
+        model_->RequestStop();
+    }
     while (!model_->WaitForOperation(kTickPeriod)) {
         host_.Tick(model_->SessionProgress());
     }
     host_.FinishProgressLine();
+    if (const int signal = context_.run.StopSignal(); signal != 0 && context_.run.TakeStopLogEntry()) {
+        LogStop(signal);
+    }
     return model_->lastOperationSucceeded;
+}
+
+void CliOperation::LogStop(int signal)
+{
+    const std::string text = FormatUiString(kTextStoppedBySignal, StopSignals::Name(signal), context_.run.StopWhere());
+    if (const FileWriteResult written = UpdateLog(model_->packageFolder, context_.clock).AppendUpdateLog(text);
+        !written) {
+        host_.FileNotWritten(written.failure);
+    }
+    host_.Logged(kTextStoppedBySignal, text);
 }
 
 }  // namespace quorfw

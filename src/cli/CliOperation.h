@@ -25,6 +25,8 @@ public:
     [[nodiscard]] static std::unique_ptr<CliOperation> Prepare(const CliArguments& arguments, CliContext& context,
                                                                CliHost::Options hostOptions, int& exitCode);
 
+    // No longer a stop target for signals (CliRunState).
+    ~CliOperation();
     CliOperation(const CliOperation&) = delete;
     CliOperation& operator=(const CliOperation&) = delete;
 
@@ -33,11 +35,13 @@ public:
     [[nodiscard]] const std::string& converter() const { return converter_; }
 
     // Waits for a started operation, ticking the progress; true when it succeeded. An
-    // operation that could not start is explained on context.err.
+    // operation that could not start is explained on context.err. A stop asked for by a
+    // signal is entered into the update log, with where the operation was.
     [[nodiscard]] bool RunToEnd(MainModel::StartResult started);
 
 private:
     CliOperation(CliContext& context, std::unique_ptr<ConverterHub> hub, CliHost::Options hostOptions);
+    void LogStop(int signal);
 
     CliContext& context_;
     std::unique_ptr<ConverterHub> hub_;

@@ -78,7 +78,10 @@ int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
                         << "usage: quorfwupdate " << verb.synopsis << '\n';
             return kExitUsage;
         }
-        return verb.run(*parsed.arguments, context);
+        const int status = verb.run(*parsed.arguments, context);
+        // A closed pipe on stdout ended the printing, never the operation; the status says so.
+        context.out.flush();
+        return context.run.ExitStatus(status, !context.out.good(), context.err);
     }
     context.err << "quorfwupdate: unknown command: " << words[0] << '\n' << CliUsage();
     return kExitUsage;

@@ -45,7 +45,9 @@ struct UpdateOutcome;
 [[nodiscard]] std::string CliUsage();
 
 // Runs the verb named by words[0] with the rest of the words; kExitUsage with the usage
-// on context.err for an unknown verb or refused options.
+// on context.err for an unknown verb or refused options. The verb's status is settled with
+// what the run owes besides (CliRunState::ExitStatus): a stop by signal, a log or report
+// line not written, a failed standard output.
 [[nodiscard]] int RunCliVerb(const std::vector<std::string>& words, CliContext& context);
 
 }  // namespace quorfw

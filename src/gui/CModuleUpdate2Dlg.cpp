@@ -344,6 +344,14 @@ void CModuleUpdate2Dlg::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CModuleUpdate2Dlg::CloseWithoutAsking()
+{
+    if (runner_->state() != OperationRunner::State::Closed) {
+        Close(false);
+    }
+    close();
+}
+
 void CModuleUpdate2Dlg::Close(bool logFirst)
 {
     optionsTimer_->stop();
@@ -510,6 +518,13 @@ void CModuleUpdate2Dlg::OnReportOutcome(std::uint32_t stringId, const std::strin
     runner_->ShowOutcome(stringId, line, code);
 }
 
+void CModuleUpdate2Dlg::OnFileNotWritten(const std::string& reason)
+{
+    const std::string text = FormatUiString(kTextFileNotWritten, reason);
+    OnSetStatusText(text);
+    filesNotWritten_.push_back(text);
+}
+
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
 {
     // After a scan that offered stations, what the update would take; otherwise nothing.
@@ -525,6 +540,16 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
         ReloadPackages();
     }
     RefreshCommands();
+    if (!filesNotWritten_.empty()) {
+        std::string text;
+        for (const std::string& line : filesNotWritten_) {
+            text += text.empty() ? line : "\n" + line;
+        }
+        // The run's later status texts may have covered it meanwhile.
+        OnSetStatusText(filesNotWritten_.back());
+        filesNotWritten_.clear();
+        runner_->ShowMessage(kTextFileNotWritten, text);
+    }
     emit operationEnded(succeeded);
 }
 

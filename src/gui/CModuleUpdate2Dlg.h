@@ -75,6 +75,10 @@ public:
     // An operation runs: from its start until its worker has reported its end.
     [[nodiscard]] bool OperationRunning() const { return runner_->OperationRunning(); }
 
+    // A close asked for from outside (SIGINT, SIGTERM, SIGHUP): as a confirmed close, without
+    // the question; the running operation stops the cooperative way.
+    void CloseWithoutAsking();
+
     // The commands of the toolbar and the other controls, by command id.
     void RunCommand(std::uint32_t command);
     [[nodiscard]] QAction* CommandAction(std::uint32_t command) const;
@@ -121,6 +125,9 @@ public:
     // Negative: no time left to show.
     void OnShowTimeLeft(double seconds);
     void OnReportOutcome(std::uint32_t stringId, const std::string& text, int code);
+    // A log, report or trace file could not be written: said in the status bar at once, in
+    // a message once the run has ended (a box now would hold the worker up mid-transfer).
+    void OnFileNotWritten(const std::string& reason);
     void OnOperationEnded(bool succeeded);
 
 signals:
@@ -183,6 +190,8 @@ private:
     QTimer* optionsTimer_ = nullptr;  // timer 3
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
+    // The texts of files not written in the running operation, for its end.
+    std::vector<std::string> filesNotWritten_;
 };
 
 }  // namespace quorfw

@@ -163,6 +163,11 @@ void WindowHost::Logged(std::uint32_t, const std::string&)
     // The update log file holds the entries; the window shows them nowhere else.
 }
 
+void WindowHost::FileNotWritten(const std::string& reason)
+{
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnFileNotWritten(reason); });
+}
+
 void WindowHost::ReportOutcome(std::uint32_t stringId, const std::string& text, int code)
 {
     OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnReportOutcome(stringId, text, code); });

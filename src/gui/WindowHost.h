@@ -45,6 +45,7 @@ public:
     void ShowMessage(std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] bool Confirm(std::uint32_t stringId, const std::string& text) override;
     void Logged(std::uint32_t stringId, const std::string& text) override;
+    void FileNotWritten(const std::string& reason) override;
     void ReportOutcome(std::uint32_t stringId, const std::string& text, int code) override;
     void OperationEnded(bool succeeded) override;
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/UiStrings.h"
 #include "bus/ConverterHub.h"
 #include "cli/CliConverterHub.h"
+#include "cli/CliSignalWatch.h"
 #include "cli/CliVerbs.h"
 #include "service/CProgrammUpdate.h"
 #include "base/Clock.h"
@@ -39,19 +41,26 @@ int main(int argc, char** argv)
     (void)SetUpUiStrings(LanguageFolder(ProgramFolder()));
     SystemClock clock;
     QtSettingsStore settings;
+    const EnvironmentLookup environment = SystemEnvironment();
+    // Tests list converters from a scratch folder only: never the host's devices.
+    std::optional<std::filesystem::path> deviceFolder;
+    if (auto folder = environment(ConverterHub::kDeviceFolderVariable); folder && !folder->empty()) {
+        deviceFolder = *folder;
+    }
     CliContext context{
         std::cout,
         std::cerr,
         settings,
-        SystemEnvironment(),
+        environment,
         clock,
         std::filesystem::current_path() / std::string(kBaudRateFileName),
-        [](Clock& hubClock) { return ConverterHub::WithHardware(hubClock); },
+        [deviceFolder](Clock& hubClock) { return ConverterHub::WithHardware(hubClock, deviceFolder); },
         isatty(STDERR_FILENO) != 0,
         &std::cin,
         isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0,
     };
     if (!WantsWindow(words)) {
+        const CliSignalWatch signalWatch(context.run, context.terminal);
         return RunCliVerb(words, context);
     }
 #if QUORFW_DESKTOP_WINDOW

@@ -8,6 +8,7 @@ MessageKind MessageKindOf(std::uint32_t stringId)
 {
     switch (stringId) {
     case kMessageOwnText:
+    case kTextFileNotWritten:
     // Stations left unverified need the user's attention as a failure does.
     case kTextUpdateNotAllVerified:
         return MessageKind::Error;

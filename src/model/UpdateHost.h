@@ -72,6 +72,10 @@ public:
     [[nodiscard]] virtual bool Confirm(std::uint32_t stringId, const std::string& text) = 0;
     // An entry the operation appended to the update log (string id, formatted text).
     virtual void Logged(std::uint32_t stringId, const std::string& text) = 0;
+    // A log, report or trace file the operation could not write to ("cannot write
+    // /x/UpdateLog.txt: No space left on device"), once per file and run. The operation goes
+    // on; the front end tells the user, without holding the operation up.
+    virtual void FileNotWritten(const std::string& reason) = 0;
     // How an operation that shows no message of its own ended (the Wiegand write, the
     // device firmware programming), for a front end that tells the user: a text by string
     // id, as loaded and formatted, and the operation's result code (0: done as asked).

@@ -20,7 +20,7 @@ UpdateLog::UpdateLog(std::filesystem::path packageFolder, Clock& clock)
 {
 }
 
-bool UpdateLog::AppendUpdateLog(std::string_view text) const
+FileWriteResult UpdateLog::AppendUpdateLog(std::string_view text) const
 {
     return AppendToFile(FilePath(), FormatLogEntry(clock_.WallTime(), text));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileWriteResult.h"
 #include "base/LocalDateTime.h"
 
 namespace quorfw {
@@ -22,8 +23,9 @@ class UpdateLog {
 public:
     UpdateLog(std::filesystem::path packageFolder, Clock& clock);
 
-    // Appends one time-stamped entry; false when the file cannot be written (callers go on).
-    [[nodiscard]] bool AppendUpdateLog(std::string_view text) const;
+    // Appends one time-stamped entry; not written, with the reason, when the file cannot
+    // take it (callers go on, and tell the user).
+    [[nodiscard]] FileWriteResult AppendUpdateLog(std::string_view text) const;
 
     std::filesystem::path FilePath() const { return folder_ / kUpdateLogFileName; }
 

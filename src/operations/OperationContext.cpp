@@ -131,6 +131,7 @@ public:
     }
     bool Confirm(std::uint32_t stringId, const std::string& text) override { return next_.Confirm(stringId, text); }
     void Logged(std::uint32_t stringId, const std::string& text) override { next_.Logged(stringId, text); }
+    void FileNotWritten(const std::string& reason) override { next_.FileNotWritten(reason); }
     void ReportOutcome(std::uint32_t stringId, const std::string& text, int code) override
     {
         Witness(stringId, text);
@@ -165,8 +166,10 @@ OperationContext::OperationContext(MainModel& model, UpdateHost& host, BusSessio
 
 void OperationContext::LogText(std::uint32_t id, const std::string& text)
 {
-    // A log that cannot be written must not stop an update; the host still hears of it.
-    (void)log_.AppendUpdateLog(text);
+    // A log that cannot be written must not stop an update; the user is told instead.
+    if (const FileWriteResult written = log_.AppendUpdateLog(text); !written) {
+        FileNotWritten(written);
+    }
     lastLogId_ = id;
     lastLog_ = text;
     host.Logged(id, text);
@@ -189,7 +192,26 @@ void OperationContext::ShowStatus(std::string text)
 
 bool OperationContext::Report(const std::string& serialNumber, const std::string& versionText)
 {
-    return report_.AppendReportLine(serialNumber, versionText);
+    const FileWriteResult written = report_.AppendReportLine(serialNumber, versionText);
+    if (!written) {
+        FileNotWritten(written);
+    }
+    return written.written;
+}
+
+void OperationContext::FileNotWritten(const FileWriteResult& failed)
+{
+    // A full disk fails every line after the first; the user needs to hear it once.
+    if (std::find(toldFailures_.begin(), toldFailures_.end(), failed.failure) != toldFailures_.end()) {
+        return;
+    }
+    toldFailures_.push_back(failed.failure);
+    host.FileNotWritten(failed.failure);
+}
+
+FileFailureSink OperationContext::FileFailures()
+{
+    return [this](const FileWriteResult& failed) { FileNotWritten(failed); };
 }
 
 OperationContext::~OperationContext() = default;

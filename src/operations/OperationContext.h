@@ -50,8 +50,13 @@ public:
     // A status-bar text; a log text's line break is left off.
     void ShowStatus(std::string text);
     // Appends the report line of a verified station, synced to the disk before it returns;
-    // false when it could not be written.
+    // false when it could not be written (the host is told, FileNotWritten).
     bool Report(const std::string& serialNumber, const std::string& versionText);
+    // A log, report or trace line that could not be written: told to the host once per file
+    // and reason in this run. Nothing of the operation is undone for it.
+    void FileNotWritten(const FileWriteResult& failed);
+    // The same as a sink, for writers below the operations (the backup file's trace).
+    [[nodiscard]] FileFailureSink FileFailures();
     void Message(std::uint32_t id);
 
     // How the operation ended, for the operations that end with a result code (Wiegand
@@ -88,6 +93,7 @@ private:
     std::uint32_t lastLogId_ = 0;
     std::string lastLog_;
     std::vector<std::pair<int, std::uint32_t>> transfers_;
+    std::vector<std::string> toldFailures_;
 };
 
 // The model's worker for an operation: gives `run` a context of the operation's model,

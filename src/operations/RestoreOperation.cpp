@@ -151,7 +151,8 @@ bool RestoreRun::ConfirmWrite()
 RestoreRun::FileRead RestoreRun::ReadFile()
 {
     MainModel& model = ctx_.model;
-    const BackupReadResult result = ReadBackupFile(model.userDataPath, unitNewFormat_, model.userData);
+    const BackupReadResult result =
+        ReadBackupFile(model.userDataPath, unitNewFormat_, model.userData, {}, ctx_.FileFailures());
     fileFormat_ = result.formatByte;
     switch (result.outcome) {
     case BackupReadOutcome::Read:

@@ -61,7 +61,7 @@ UpdateReport::UpdateReport(std::filesystem::path packageFolder, std::string user
 {
 }
 
-bool UpdateReport::AppendReportLine(std::string_view serialNumber, std::string_view versionText) const
+FileWriteResult UpdateReport::AppendReportLine(std::string_view serialNumber, std::string_view versionText) const
 {
     const FileLock lock = LockReportFiles(folder_);
     return AppendToFile(FilePath(), BuildReportLine(serviceNamespace_, serialNumber, userName_, versionText), true);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/FileLock.h"
+#include "base/FileWriteResult.h"
 
 namespace quorfw {
 
@@ -40,8 +41,9 @@ public:
                  std::string serviceNamespace = std::string(kUpdateServiceNamespace));
 
     // Appends the line for one programmed station, synced to the disk before it returns
-    // (an interruption after that must not lose it); false when it cannot be written.
-    [[nodiscard]] bool AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
+    // (an interruption after that must not lose it); not written, with the reason, when the
+    // file cannot take it.
+    [[nodiscard]] FileWriteResult AppendReportLine(std::string_view serialNumber, std::string_view versionText) const;
 
     std::filesystem::path FilePath() const { return folder_ / kUpdateReportFileName; }
 

@@ -50,9 +50,10 @@ struct BackupReadResult {
 // 17 bytes then zeros) and appends the users that have a template block to set.users (the
 // caller empties it first). For a format-1 file each user gets both records, the newer one
 // with a zero extra mask. Traces every step to "Backup.log" in traceFolder (empty: the
-// working directory).
+// working directory); a trace line that cannot be written is told to traceFailed.
 [[nodiscard]] BackupReadResult ReadBackupFile(const std::filesystem::path& path, bool unitTakesNewerFormat,
-                                              UserDataSet& set, const std::filesystem::path& traceFolder = {});
+                                              UserDataSet& set, const std::filesystem::path& traceFolder = {},
+                                              const FileFailureSink& traceFailed = {});
 
 // The same on the bytes of a file already in memory, tracing to trace (which may be empty).
 [[nodiscard]] BackupReadResult ReadBackupBytes(std::span<const std::uint8_t> file, bool unitTakesNewerFormat,

@@ -318,14 +318,14 @@ BackupReadResult ReadBackupBytes(std::span<const std::uint8_t> file, bool unitTa
 }
 
 BackupReadResult ReadBackupFile(const std::filesystem::path& path, bool unitTakesNewerFormat, UserDataSet& set,
-                                const std::filesystem::path& traceFolder)
+                                const std::filesystem::path& traceFolder, const FileFailureSink& traceFailed)
 {
     bool readFailed = false;
     const auto bytes = ReadWholeFile(path, readFailed);
     if (!bytes) {
         return {BackupReadOutcome::CannotOpen, 0};
     }
-    const BackupTraceSink trace = BackupTraceFileSink(traceFolder);
+    const BackupTraceSink trace = BackupTraceFileSink(traceFolder, traceFailed);
     if (readFailed) {
         // Opened but not readable to its end: nothing of it is trusted.
         trace("Ende");

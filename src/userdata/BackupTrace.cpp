@@ -6,18 +6,23 @@
 
 namespace quorfw {
 
-void AppendBackupTrace(std::string_view text, const std::filesystem::path& folder)
+FileWriteResult AppendBackupTrace(std::string_view text, const std::filesystem::path& folder)
 {
     std::string line(text);
     line += "\r\n";
-    // The trace only follows what the reader did; a line it cannot take is not worth
-    // failing a restore for.
-    (void)AppendToFile(folder / kBackupTraceFileName, line);
+    return AppendToFile(folder / kBackupTraceFileName, line);
 }
 
-BackupTraceSink BackupTraceFileSink(std::filesystem::path folder)
+BackupTraceSink BackupTraceFileSink(std::filesystem::path folder, FileFailureSink failed)
 {
-    return [folder = std::move(folder)](std::string_view line) { AppendBackupTrace(line, folder); };
+    // The trace only follows what the reader did; a line it cannot take is not worth failing
+    // a restore for, but the user hears of it.
+    return [folder = std::move(folder), failed = std::move(failed)](std::string_view line) {
+        const FileWriteResult written = AppendBackupTrace(line, folder);
+        if (!written && failed) {
+            failed(written);
+        }
+    };
 }
 
 }  // namespace quorfw

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+#include "base/FileWriteResult.h"
+
 namespace quorfw {
 
 // The trace of a backup file being read for a restore, one line per step.
@@ -13,10 +15,11 @@ inline constexpr std::string_view kBackupTraceFileName = "Backup.log";
 using BackupTraceSink = std::function<void(std::string_view line)>;
 
 // Appends text and CR LF to "Backup.log" in folder (empty: the working directory), opening
-// and closing the file for the one line. A line that cannot be appended is dropped.
-void AppendBackupTrace(std::string_view text, const std::filesystem::path& folder = {});
+// and closing the file for the one line.
+FileWriteResult AppendBackupTrace(std::string_view text, const std::filesystem::path& folder = {});
 
 // A sink that appends every line to "Backup.log" in folder (empty: the working directory).
-[[nodiscard]] BackupTraceSink BackupTraceFileSink(std::filesystem::path folder = {});
+// A line it cannot append is told to `failed` (if given); the reading goes on.
+[[nodiscard]] BackupTraceSink BackupTraceFileSink(std::filesystem::path folder = {}, FileFailureSink failed = {});
 
 }  // namespace quorfw

@@ -412,6 +412,57 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
     }
 }
 
+// A log or report line that cannot be written (the file a link to /dev/full: a full disk)
+// fails the run with the file and the system's reason; the update itself goes to its end,
+// the other file gets its lines.
+TEST_F(CliVerbsTest, UpdateWhoseLogOrReportCannotBeWrittenExitsWithOneAndTheReason)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    const struct {
+        const char* full;
+        const char* other;
+        const char* otherHolds;
+    } cases[] = {{"UpdateLog.txt", "UpdateLog-Report.txt", "<barcode>20050100005678</barcode>"},
+                 {"UpdateLog-Report.txt", "UpdateLog.txt", "20050100005678 programmed and verified"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.full);
+        const std::filesystem::path folder = Folder();
+        std::filesystem::remove(folder / "UpdateLog.txt");
+        std::filesystem::remove(folder / "UpdateLog-Report.txt");
+        std::filesystem::create_symlink("/dev/full", folder / c.full);
+
+        EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitFailed) << Err();
+        EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
+        const std::string reason = "cannot write " + (folder / c.full).string() + ": No space left on device";
+        // Told when it happened, once however many lines failed, and in the closing lines.
+        std::size_t told = 0;
+        for (std::size_t at = Err().find(reason); at != std::string::npos; at = Err().find(reason, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, 2u) << Err();
+        std::ifstream other(folder / c.other);
+        const std::string otherText((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>());
+        EXPECT_NE(otherText.find(c.otherHolds), std::string::npos) << otherText;
+    }
+}
+
+// A write-protected package folder fails the same way. Root writes there anyway: skipped.
+TEST_F(CliVerbsTest, UpdateInAReadOnlyPackageFolderExitsWithOneAndTheReason)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (::access(Folder().c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "the folder stays writable for this user";
+    }
+    const int status = Run({"update", "--simulate", "--folder", Folder()});
+    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(status, kExitFailed) << Err();
+    EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
+    EXPECT_NE(Err().find("cannot write " + Folder() + "/UpdateLog.txt: Permission denied"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("cannot write " + Folder() + "/UpdateLog-Report.txt: Permission denied"), std::string::npos)
+        << Err();
+}
+
 TEST_F(CliVerbsTest, UpdateRefusesAPackageIndexTheSelectorDoesNotHave)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));

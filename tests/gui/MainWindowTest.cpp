@@ -419,6 +419,54 @@ private slots:
         QCOMPARE(bench.settings.ReadString(kSettingPath, ""), bench.folder().string() + "/");
     }
 
+    // SIGINT, SIGTERM and SIGHUP reach the window as this close: the run stops the
+    // cooperative way as after a Yes, but nobody is asked.
+    void closeFromOutsideDuringAnUpdateStopsItWithoutAsking()
+    {
+        WindowBench bench("close-outside");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        bench.prompts.messages.clear();
+
+        QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
+        std::vector<int> steps;
+        connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, [&](int done, int) {
+            steps.push_back(done);
+            if (done == 1) {
+                QTimer::singleShot(0, &dlg, [&] { dlg.CloseWithoutAsking(); });
+            }
+        });
+        dlg.CommandAction(kCommandUpdate)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), kRunTimeoutMs);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!dlg.model().Busy());
+        QVERIFY(steps.size() < 7);
+        QCOMPARE(bench.prompts.questions, std::vector<std::uint32_t>{kTextUpdateConfirm});
+        QVERIFY(bench.prompts.messages.empty());
+        QVERIFY(bench.ReadFile("UpdateLog.txt").ends_with(LoadUiString(kTextProgramClosed)));
+    }
+
+    // A full disk (the log a link to /dev/full): the status bar and a message say so, once
+    // for the file however many lines failed; the scan itself is not undone.
+    void aLogThatCannotBeWrittenIsToldAfterTheRun()
+    {
+        WindowBench bench("log-not-written");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        std::filesystem::create_symlink("/dev/full", bench.folder() / "UpdateLog.txt");
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+
+        const std::string reason =
+            "cannot write " + (bench.folder() / "UpdateLog.txt").string() + ": No space left on device";
+        const std::string told = FormatUiString(kTextFileNotWritten, reason);
+        QCOMPARE(std::count(bench.prompts.messages.begin(), bench.prompts.messages.end(), kTextFileNotWritten), 1);
+        QCOMPARE(bench.prompts.messageTexts.back(), told);
+        QCOMPARE(bench.prompts.messageLooks.back(), MessageLook::Error);
+        QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), QString::fromStdString(told));
+        QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 1);
+    }
+
     void storedConverter_data()
     {
         QTest::addColumn<QString>("id");

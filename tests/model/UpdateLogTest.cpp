@@ -45,6 +45,24 @@ TEST(UpdateLog, MissingFolderIsReportedNotCreated)
     EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
 }
 
+// What a failed write says is what the user is told: the file and the system's reason.
+TEST(UpdateLog, AFailedWriteNamesTheFileAndTheReason)
+{
+    test::ScratchFolder folder;
+    VirtualClock clock;
+    std::filesystem::create_directories(folder / "full");
+    std::filesystem::create_symlink("/dev/full", folder / "full/UpdateLog.txt");
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {{"gone", "No such file or directory"}, {"full", "No space left on device"}};
+    for (const auto& c : cases) {
+        const FileWriteResult written = UpdateLog(folder / c.folder, clock).AppendUpdateLog("entry\n");
+        EXPECT_FALSE(written);
+        EXPECT_EQ(written.failure, "cannot write " + (folder / c.folder / "UpdateLog.txt").string() + ": " + c.reason);
+    }
+}
+
 TEST(UpdateReport, LineIsOneXmlElementEndingInCrLf)
 {
     EXPECT_EQ(BuildReportLine("http://tempuri.org/", "20050100005678", "Zoë Kovács", "6.4.10.0"),

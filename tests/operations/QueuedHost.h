@@ -154,6 +154,10 @@ public:
     {
         ui_.Call([&] { target_.Logged(id, text); });
     }
+    void FileNotWritten(const std::string& reason) override
+    {
+        ui_.Call([&] { target_.FileNotWritten(reason); });
+    }
     void OperationEnded(bool succeeded) override
     {
         ui_.Call([&] { target_.OperationEnded(succeeded); });

@@ -17,6 +17,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "base/ProgramVersion.h"
+#include "bus/ConverterHub.h"
 #include "tests/support/BuiltTexts.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -37,6 +38,8 @@ protected:
         root_ = scratch_->Path();
         (void)scratch_->Folder("home");
         (void)scratch_->Folder("packages");
+        // The converters are listed from here, never from the host's /dev.
+        (void)scratch_->Folder("dev");
         const ProcessResult install =
             RunProgram({QUORFW_CMAKE_COMMAND, "--install", binary->string(), "--prefix", Prefix().string()},
                        {"PATH=/usr/bin:/bin"}, root_);
@@ -47,7 +50,8 @@ protected:
 
     static std::filesystem::path Prefix() { return root_ / "prefix"; }
 
-    // The installed program with an isolated home and an English locale.
+    // The installed program with an isolated home, an empty device folder and an English
+    // locale.
     static ProcessResult RunInstalled(std::vector<std::string> arguments)
     {
         std::vector<std::string> words = {(Prefix() / "bin/quorfwupdate").string()};
@@ -55,7 +59,8 @@ protected:
         const std::string home = (root_ / "home").string();
         return RunProgram(words,
                           {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local",
-                           "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin"},
+                           "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin",
+                           std::string(ConverterHub::kDeviceFolderVariable) + "=" + (root_ / "dev").string()},
                           root_);
     }
 

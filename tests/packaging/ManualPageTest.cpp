@@ -91,7 +91,7 @@ TEST(ManualPage, HasTheSectionsATechnicianLooksFor)
     const std::vector<std::string> page = ManualPageLines();
     for (const char* section : {".SH SYNOPSIS", ".SH COMMANDS", ".SH OPTIONS", ".SH \"EXIT STATUS\"", ".SH FILES"})
         EXPECT_NE(std::find(page.begin(), page.end(), section), page.end()) << section;
-    EXPECT_EQ(ItemTags(page, "\"EXIT STATUS\""), (std::set<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(ItemTags(page, "\"EXIT STATUS\""), (std::set<std::string>{"0", "1", "2", "3", "4", "130", "143"}));
     for (const char* file : {"UpdateLog.txt", "UpdateLog-Report.txt", "quorFWupdate.ini", "Backup.log"}) {
         const bool listed = std::any_of(page.begin(), page.end(), [&](const std::string& line) {
             return line.find(std::string(".I ") + file) == 0;

@@ -64,6 +64,129 @@ ProcessResult RunProgram(std::vector<std::string> words, std::vector<std::string
     return result;
 }
 
+RunningProgram::RunningProgram(std::vector<std::string> words, std::vector<std::string> environment,
+                               const std::filesystem::path& scratch)
+    : errFile_(scratch / "err.txt")
+{
+    auto argv = Pointers(words);
+    auto envp = Pointers(environment);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A runner started in the background ignores SIGINT, and may ignore SIGPIPE; both would
+    // be inherited.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&defaults, signal);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) {
+        pid_ = -1;
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output_ = out[0];
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    CloseOutput();
+}
+
+void RunningProgram::ReadAvailable(int waitMs)
+{
+    if (output_ < 0) {
+        return;
+    }
+    pollfd pfd{output_, POLLIN, 0};
+    if (::poll(&pfd, 1, waitMs) <= 0) {
+        return;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(output_, buffer, sizeof buffer);
+    if (got > 0) {
+        out_.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+        CloseOutput();  // the program closed it or ended
+    }
+}
+
+bool RunningProgram::WaitForLine(const std::string& text, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        // Whole lines only, each looked at once: a line being written may still grow.
+        for (std::size_t lineEnd; (lineEnd = out_.find('\n', checked_)) != std::string::npos;) {
+            const bool found = out_.substr(checked_, lineEnd - checked_).find(text) != std::string::npos;
+            checked_ = lineEnd + 1;
+            if (found) {
+                return true;
+            }
+        }
+        if (output_ < 0 || std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        ReadAvailable(50);
+    }
+}
+
+void RunningProgram::CloseOutput()
+{
+    if (output_ >= 0) {
+        ::close(output_);
+        output_ = -1;
+    }
+}
+
+void RunningProgram::Signal(int signal)
+{
+    if (pid_ > 0) {
+        ::kill(pid_, signal);
+    }
+}
+
+ProcessResult RunningProgram::Wait(std::chrono::milliseconds limit)
+{
+    ProcessResult result;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    pid_t ended = 0;
+    while (pid_ > 0 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+        if (output_ >= 0) {
+            ReadAvailable(20);
+        } else {
+            ::usleep(20'000);
+        }
+    }
+    if (ended == pid_) {
+        pid_ = -1;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        while (output_ >= 0) {
+            ReadAvailable(100);
+        }
+    }
+    result.out = out_;
+    result.err = ReadAll(errFile_);
+    return result;
+}
+
 SimProcess::SimProcess(const std::vector<std::string>& args)
 {
     const auto build = BuildFolder();

@@ -25,6 +25,41 @@ struct ProcessResult {
 ProcessResult RunProgram(std::vector<std::string> words, std::vector<std::string> environment,
                          const std::filesystem::path& scratch);
 
+// A program of the build running beside the test, for the tests that act on it while it runs
+// (signals, a closed output). Its stdout is a pipe the test reads line by line; its stderr
+// goes through err.txt in `scratch`. The signals the product handles start at their
+// defaults in it, whatever the test runner set.
+class RunningProgram {
+public:
+    RunningProgram(std::vector<std::string> words, std::vector<std::string> environment,
+                   const std::filesystem::path& scratch);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    [[nodiscard]] bool Started() const { return pid_ > 0; }
+    // Reads stdout until a line containing `text` has come (true) or the limit has passed or
+    // the output ended (false). Each line is looked at once: a second call waits for a later
+    // line. Everything read is kept in Output().
+    [[nodiscard]] bool WaitForLine(const std::string& text, std::chrono::milliseconds limit);
+    [[nodiscard]] const std::string& Output() const { return out_; }
+    // Closes the test's end of stdout: the program's next write finds a closed pipe.
+    void CloseOutput();
+    void Signal(int signal);
+    // Waits for the end (reading the rest of stdout unless it was closed): the exit status as
+    // RunProgram gives it, -1 when it did not end within the limit (it is killed then).
+    [[nodiscard]] ProcessResult Wait(std::chrono::milliseconds limit);
+
+private:
+    void ReadAvailable(int waitMs);
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::filesystem::path errFile_;
+    std::string out_;
+    std::size_t checked_ = 0;
+};
+
 // quorfw-sim of the build as a child process; its first output line is the terminal path.
 class SimProcess {
 public:

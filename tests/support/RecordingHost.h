@@ -39,6 +39,8 @@ public:
     std::function<void(std::uint32_t id)> onLogged;
     // ReportOutcome calls as (string id, code).
     std::vector<std::pair<std::uint32_t, int>> outcomes;
+    // The reasons of FileNotWritten calls.
+    std::vector<std::string> filesNotWritten;
 
     void ResetDisplay() override { ++resets; }
     void ShowRow(int, const RowIdentity&, bool) override {}
@@ -72,6 +74,7 @@ public:
             onLogged(id);
         }
     }
+    void FileNotWritten(const std::string& reason) override { filesNotWritten.push_back(reason); }
     void ReportOutcome(std::uint32_t id, const std::string&, int code) override { outcomes.emplace_back(id, code); }
     void OperationEnded(bool succeeded) override
     {
