@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev qt6-translations-l10n
-  libftdi1-dev liblzo2-dev zlib1g-dev libcurl4-openssl-dev
+  libftdi1-dev liblzo2-dev zlib1g-dev libcurl4-openssl-dev libsqlite3-dev
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev
   xvfb xauth
   desktop-file-utils appstream lintian dpkg-dev

@@ -187,6 +187,10 @@ inline constexpr std::uint32_t kTextScanReading = 40261;
 inline constexpr std::uint32_t kTextScanEnded = 40262;
 inline constexpr std::uint32_t kTextRestartWait = 40263;
 inline constexpr std::uint32_t kTextRestartWaitEnded = 40264;
+// The site book cannot be written, was set aside damaged, or is of a newer program.
+inline constexpr std::uint32_t kTextSiteBookNotWritten = 40500;
+inline constexpr std::uint32_t kTextSiteBookSetAside = 40501;
+inline constexpr std::uint32_t kTextSiteBookNewer = 40502;
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.

@@ -28,6 +28,9 @@ constexpr OptionSpec kOptions[] = {
     {"--facility-code", kCliOptionWiegand, true},
     {"--scanner", kCliOptionWiegand, true},
     {"--service", kCliOptionService, true},
+    {"--unit", kCliOptionHistory, true},
+    {"--since", kCliOptionHistory, true},
+    {"--kind", kCliOptionHistory, true},
 };
 
 // Options that may be given more than once.
@@ -152,6 +155,14 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
                 return Refuse("--service needs a host, optionally with :PORT");
             }
             arguments.service = *value;
+            break;
+        case kCliOptionHistory:
+            if (value->empty()) {
+                return Refuse(std::string(spec->name) + " needs a value");
+            }
+            (spec->name == "--unit"    ? arguments.unit
+             : spec->name == "--since" ? arguments.since
+                                       : arguments.kind) = *value;
             break;
         default:
             break;

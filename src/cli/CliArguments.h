@@ -20,6 +20,8 @@ enum CliOptionBits : unsigned {
     // The Wiegand setting options: --oem-length, --oem-code, --facility-length,
     // --user-id-length, --facility-code and --scanner (repeatable).
     kCliOptionWiegand = 1u << 10,
+    // The history's filters: --unit SERIAL, --since DATE and --kind KIND.
+    kCliOptionHistory = 1u << 11,
 };
 
 // One Wiegand setting option as given: its name without the dashes and its text.
@@ -44,6 +46,10 @@ struct CliArguments {
     // In the order given; the verb reads and checks the values.
     std::vector<CliSetting> settings;
     std::optional<std::string> service;  // HOST or HOST:PORT
+    // The history's filters as given; the verb reads and checks them.
+    std::optional<std::string> unit;
+    std::optional<std::string> since;
+    std::optional<std::string> kind;
 };
 
 struct CliParseResult {

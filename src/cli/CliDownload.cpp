@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/SettingsStore.h"
 #include "base/StartupFiles.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliPackageFolder.h"
+#include "cli/CliSiteBook.h"
 #include "cli/CliVerbs.h"
 #include "base/Clock.h"
 #include "service/DownloadObserver.h"
@@ -84,6 +86,12 @@ public:
         } else {
             context_.err << "Asking the update service for " << code << '\n' << std::flush;
         }
+    }
+
+    void SiteBookNotice(const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        context_.err << "quorfwupdate: " << text << '\n' << std::flush;
     }
 
     void AddressRefused(std::string_view code, std::string_view address) override
@@ -236,7 +244,10 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
     }
 
     CliDownloadObserver observer(context, arguments.json);
-    DownloadThread run(DownloadSetup{endpoint, *folder, ProgramFolder(), {}}, &observer);
+    DownloadSetup setup{endpoint, *folder, ProgramFolder(), {}};
+    setup.siteBook = OpenCliSiteBook(context);
+    setup.technician = context.settings.ReadString(kSettingUsername, kDefaultUsername);
+    DownloadThread run(std::move(setup), &observer);
     if (!run.Start()) {
         context.err << "quorfwupdate download: a download run is still going\n";
         return kExitFailed;

@@ -215,4 +215,11 @@ void CliHost::ReportOutcome(std::uint32_t stringId, const std::string& text, int
     Event(JsonLine({{"event", "outcome"}, {"id", stringId}, {"text", outcome_.text}, {"code", code}}));
 }
 
+void CliHost::SiteBookNotice(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    ClearProgressLine();
+    err_ << "quorfwupdate: " << text << '\n' << std::flush;
+}
+
 }  // namespace quorfw

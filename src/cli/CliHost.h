@@ -51,6 +51,9 @@ public:
     // thread); without one, naming the verb was the confirmation.
     void SetQuestion(std::function<bool()> question) { question_ = std::move(question); }
 
+    // Said on stderr, in either output form: it is about the program, not the operation.
+    void SiteBookNotice(const std::string& text) override;
+
     void ResetDisplay() override {}
     void ShowRow(int, const RowIdentity&, bool) override {}
     void SetAvailableVersion(int, const std::string&) override {}

@@ -9,6 +9,7 @@
 #include "base/SettingsStore.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
+#include "cli/CliSiteBook.h"
 
 namespace quorfw {
 
@@ -136,6 +137,9 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     }
     model.packages = std::move(*packages);
     model.userName = context.settings.ReadString(kSettingUsername, kDefaultUsername);
+    if (auto book = OpenCliSiteBook(context)) {
+        model.siteBook = std::move(book);
+    }
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
     return operation;

@@ -29,6 +29,9 @@ constexpr CliVerb kVerbs[] = {
      RunDeviceFirmwareVerb},
     {"download", kCliOptionJson | kCliOptionFolder | kCliOptionService,
      "download [--folder DIR] [--service HOST[:PORT]] [--json]", RunDownloadVerb},
+    {"installations", kCliOptionJson, "installations [--json]", RunInstallationsVerb},
+    {"history", kCliOptionJson | kCliOptionHistory, "history [--unit SERIAL] [--since DATE] [--kind KIND] [--json]",
+     RunHistoryVerb},
 };
 
 }  // namespace

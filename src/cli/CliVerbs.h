@@ -30,6 +30,8 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context);
 int RunWiegandVerb(const CliArguments& arguments, CliContext& context);
 int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context);
 int RunDownloadVerb(const CliArguments& arguments, CliContext& context);
+int RunInstallationsVerb(const CliArguments& arguments, CliContext& context);
+int RunHistoryVerb(const CliArguments& arguments, CliContext& context);
 
 struct UpdateOutcome;
 // The exit status of `update` from how its run ended: kExitOk only when every programmed

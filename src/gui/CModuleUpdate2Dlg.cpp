@@ -55,6 +55,7 @@ CModuleUpdate2Dlg::CModuleUpdate2Dlg(WindowContext context, QWidget* parent)
       host_(std::make_unique<WindowHost>(*this)),
       runner_(std::make_unique<OperationRunner>(*model_, *host_, context_.prompts, *this))
 {
+    model_->siteBook = context_.siteBook;
     BuildControls();
     InitDialog();
 }
@@ -139,6 +140,7 @@ void CModuleUpdate2Dlg::BuildControls()
     wiegandDlg_ = new CWiegandDlg(context_.prompts, this);
     deviceDlg_ = new CUpdDeviceDlg(context_.prompts, this);
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
+    optionsDlg_->SetSiteBook(context_.siteBook);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.

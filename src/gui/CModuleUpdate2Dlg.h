@@ -56,6 +56,8 @@ struct WindowContext {
     UrlOpener openUrl;
     // Where a program update from the update service is installed: the program's own folder.
     std::filesystem::path programFolder{};
+    // Where the operations and download runs record what they did.
+    std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
 };
 
 // The main window: converter and package selectors, the installation grid, progress bar,

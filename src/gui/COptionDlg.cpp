@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/SettingsStore.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "base/Clock.h"
@@ -162,8 +163,10 @@ void COptionDlg::OnOk()
         checks[k] = boxes_[k]->isChecked();
     }
     // A new run object each time: the endpoint setting and the package folder are taken now.
-    run_ = std::make_unique<DownloadThread>(
-        DownloadSetup{ServiceEndpointFromSettings(settings_), packageFolder_, programFolder_, {}});
+    DownloadSetup setup{ServiceEndpointFromSettings(settings_), packageFolder_, programFolder_, {}};
+    setup.siteBook = siteBook_;
+    setup.technician = settings_.ReadString(kSettingUsername, kDefaultUsername);
+    run_ = std::make_unique<DownloadThread>(std::move(setup));
     if (!run_->Start()) {
         unsetCursor();
         return;

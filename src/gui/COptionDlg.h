@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "model/OptionChecks.h"
+#include "sitebook/SiteBookRecorder.h"
 
 class QCheckBox;
 class QLabel;
@@ -43,6 +44,8 @@ public:
 
     // The package folder the next run downloads into; set before each opening.
     void SetPackageFolder(std::filesystem::path folder) { packageFolder_ = std::move(folder); }
+    // Where the download runs are recorded.
+    void SetSiteBook(std::shared_ptr<SiteBookRecorder> book) { siteBook_ = std::move(book); }
 
     // A run goes, shown here or left in the background by Cancel.
     [[nodiscard]] bool RunGoing() const;
@@ -74,6 +77,7 @@ private:
     WindowPrompts& prompts_;
     std::filesystem::path programFolder_;
     std::filesystem::path packageFolder_;
+    std::shared_ptr<SiteBookRecorder> siteBook_;
 
     std::array<QCheckBox*, kOptionCheckBoxes.size()> boxes_{};
     QProgressBar* bar_ = nullptr;

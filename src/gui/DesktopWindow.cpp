@@ -12,6 +12,8 @@
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/QtOwnTexts.h"
 #include "gui/WindowPrompts.h"
+#include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookLocation.h"
 
 namespace quorfw {
 
@@ -57,8 +59,12 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     (void)InstallQtOwnTexts(application, SelectUiLanguage(LocaleNameFromEnvironment(setup.env)).code);
 
     MessageBoxPrompts prompts;
-    CModuleUpdate2Dlg dlg(WindowContext{setup.settings, setup.env, setup.clock, setup.transport, prompts,
-                                        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()});
+    WindowContext context{setup.settings, setup.env,          setup.clock,        setup.transport,
+                          prompts,        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()};
+    if (const std::filesystem::path book = SiteBookFile(setup.env); !book.empty()) {
+        context.siteBook = std::make_shared<SiteBook>(book, setup.clock);
+    }
+    CModuleUpdate2Dlg dlg(std::move(context));
     dlg.exec();
     return 0;
 }

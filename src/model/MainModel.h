@@ -19,6 +19,7 @@
 #include "model/UpdateOutcome.h"
 #include "base/WorkerThread.h"
 #include "packages/UpdateFile.h"
+#include "sitebook/SiteBookRecorder.h"
 #include "userdata/UserDataOutcome.h"
 #include "userdata/UserDataSet.h"
 
@@ -77,6 +78,10 @@ public:
     // Seeds the link's dice of each operation's session, counting up per operation, so that
     // a run on the simulated bus can be repeated; unset, each session draws its own seed.
     std::optional<std::uint32_t> sessionSeed;
+
+    // Where the operations record what they did; records nothing unless the front end sets
+    // one. Shared with the download run, which records from its own thread.
+    std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
 
     // --- What the window shows. ---
     DisplayedInstallation displayed;

@@ -76,6 +76,9 @@ public:
     // device firmware programming), for a front end that tells the user: a text by string
     // id, as loaded and formatted, and the operation's result code (0: done as asked).
     virtual void ReportOutcome(std::uint32_t /*stringId*/, const std::string& /*text*/, int /*code*/) {}
+    // The site book could not be written (or was set aside damaged): said once per program
+    // run, as a status text unless the front end has a better place for it.
+    virtual void SiteBookNotice(const std::string& text) { SetStatusText(text); }
     // The operation has ended and its session is gone: refresh the enabled states.
     virtual void OperationEnded(bool succeeded) = 0;
 };

@@ -316,6 +316,7 @@ void BackupRun::End(bool succeeded)
 
 void BackupWorker(OperationContext& context)
 {
+    context.siteBookRecord.kind = context.model.operationMode ? OperationKind::Export : OperationKind::Backup;
     if (context.model.operationMode) {
         RunExport(context);
         return;

@@ -150,8 +150,15 @@ int DeviceFirmwareRun::AwaitRestart()
 
 void DeviceFirmwareWorker(OperationContext& context, const UpdateFile& package)
 {
+    context.siteBookRecord.kind = OperationKind::DeviceFirmware;
+    context.RecordPackage(package);
+    // The scanner as shown before: the run puts the version it reports afterwards in.
+    const ModuleInfo& scanner = context.model.displayed.modules[kDeviceFirmwareSlot];
+    DeviceFirmwareChange change{scanner.serial, scanner.version, {}};
     DeviceFirmwareRun run(context, package);
     const int code = run.Run();
+    change.versionAfter = run.Version();
+    context.siteBookRecord.deviceFirmware = std::move(change);
     switch (code) {
     case kProgramOk:
         context.ReportOutcome(kTextDeviceFirmwareProgrammed,

@@ -2,23 +2,36 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/UiStrings.h"
 #include "model/MainModel.h"
 #include "model/UpdateHost.h"
 #include "model/UpdateLog.h"
 #include "serviceformats/UpdateReport.h"
+#include "sitebook/SiteBookRecords.h"
 
 namespace quorfw {
 
 class BusSession;
+class UpdateFile;
 
 // What one run of a bus operation works with: the model, the host it reports to, its
 // session, and the log and report files of the package folder.
 class OperationContext {
+    // Passes every call on to the operation's host and keeps the last message the user was
+    // given, for the site book. First, so that `host` can be bound to it.
+    class MessageWitness;
+    std::unique_ptr<MessageWitness> witness_;
+
 public:
     OperationContext(MainModel& model, UpdateHost& host, BusSession& session);
+    ~OperationContext();
+    OperationContext(const OperationContext&) = delete;
+    OperationContext& operator=(const OperationContext&) = delete;
 
     MainModel& model;
     UpdateHost& host;
@@ -53,12 +66,28 @@ public:
     void ShowRow(int row, bool visible);
 
     // The last steps of an operation: progress 0, the outcome into the model, the operation
-    // ended (the converter closed, the session gone from here on), then the host told.
+    // recorded in the site book, ended (the converter closed, the session gone from here
+    // on), then the host told.
     void End(bool succeeded);
+
+    // What the site book keeps of this run. The context fills the common part (times,
+    // converter, technician, outcome, the installation found); the operation adds its own.
+    OperationRecord siteBookRecord;
+    void RecordPackage(const UpdateFile& package);
+    // A station the update programmed: its transfer time, then how it came back.
+    void RecordTransfer(int row, std::uint32_t transferMs);
+    void RecordStationUpdate(int row, RestartCheck check);
+    // Writes the record while the session still holds what the run found; a book that
+    // cannot be written tells the host once and changes nothing else.
+    void RecordInSiteBook(bool succeeded);
 
 private:
     UpdateLog log_;
     UpdateReport report_;
+    // The last log entry, for the record of a run that failed without a message.
+    std::uint32_t lastLogId_ = 0;
+    std::string lastLog_;
+    std::vector<std::pair<int, std::uint32_t>> transfers_;
 };
 
 // The model's worker for an operation: gives `run` a context of the operation's model,

@@ -373,6 +373,7 @@ void RestoreRun::End(bool succeeded, bool showOutcome)
 
 void RestoreWorker(OperationContext& context)
 {
+    context.siteBookRecord.kind = OperationKind::Restore;
     RestoreRun(context).Run();
 }
 

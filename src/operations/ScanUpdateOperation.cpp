@@ -197,6 +197,7 @@ void ScanRun::Run()
         EndNothingToDo();
         return;
     }
+    ctx_.RecordPackage(working_);
     EndUpdate(ProgramUpdate(ctx_, working_));
 }
 
@@ -434,6 +435,7 @@ void ScanRun::Finish(bool succeeded)
     host.SetProgress(0);
     model.lastOperationSucceeded = succeeded;
     model.selectorsEnabled = true;
+    ctx_.RecordInSiteBook(succeeded);
     model.EndOperation();  // closes the converter; the session is gone from here on
     host.EnableSelectors(true);
     host.OperationEnded(succeeded);
@@ -443,6 +445,7 @@ void ScanRun::Finish(bool succeeded)
 
 void ScanUpdateWorker(OperationContext& context)
 {
+    context.siteBookRecord.kind = context.model.operationMode ? OperationKind::Update : OperationKind::Scan;
     ScanRun(context).Run();
 }
 

@@ -198,6 +198,7 @@ bool ProgrammingRun::ProgramUnit()
     }
     if (ok) {
         SetUpdateState(ctx_.model, host, kUnitRow, UpdateState::Done, session.transferDuration);
+        ctx_.RecordTransfer(kUnitRow, session.transferDuration);
         ctx_.Log(kTextUnitUpdated, version);
         done_ = kUnitSteps;
         // Awaited like a module, so that its version is read back after its restart.
@@ -246,6 +247,7 @@ bool ProgrammingRun::ProgramModule(std::size_t slotIndex)
     const bool ok = code == kProgramOk;
     if (ok) {
         SetUpdateState(ctx_.model, host, row, UpdateState::Done, session.transferDuration);
+        ctx_.RecordTransfer(row, session.transferDuration);
         ctx_.Log(kTextModuleUpdated, version);
         done_ += kModuleSteps;
         programmed_.push_back({row, version});
@@ -448,6 +450,7 @@ void ProgrammingRun::CheckRestarts()
         case RestartCheck::None:
             break;
         }
+        ctx_.RecordStationUpdate(programmed.row, check);
         SetRestartOutcome(ctx_.model, ctx_.host, programmed.row, check, reported);
     }
 }

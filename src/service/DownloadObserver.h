@@ -31,6 +31,8 @@ public:
     virtual void ReportSent(bool /*acknowledged*/) {}
     // What became of a downloaded program update.
     virtual void ProgramUpdateEnded(ProgramUpdateOutcome /*outcome*/) {}
+    // The site book could not be written: said once per program run.
+    virtual void SiteBookNotice(const std::string& /*text*/) {}
 };
 
 }  // namespace quorfw

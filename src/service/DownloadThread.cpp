@@ -1,10 +1,73 @@
 #include "service/DownloadThread.h"
 
+#include <chrono>
+
+#include "base/ProgramVersion.h"
+#include "base/Sha256.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
+#include "packages/UpdateFile.h"
 #include "service/CProgrammUpdate.h"
 #include "service/DownloadObserver.h"
 #include "service/UpdateServiceClient.h"
 
 namespace quorfw {
+
+namespace {
+
+std::int64_t NowMs()
+{
+    // The download run talks to the network in real time; it has no other clock.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Passes everything on to the front end's observer and keeps the names of the packages that
+// arrived whole, for the site book.
+class FetchedPackages final : public DownloadObserver {
+public:
+    explicit FetchedPackages(DownloadObserver* next) : next_(next) {}
+
+    void Requesting(std::string_view code) override { Pass(&DownloadObserver::Requesting, code); }
+    void AddressRefused(std::string_view code, std::string_view address) override
+    {
+        if (next_ != nullptr) {
+            next_->AddressRefused(code, address);
+        }
+    }
+    void DownloadStarted(const std::string& fileName) override { Pass(&DownloadObserver::DownloadStarted, fileName); }
+    void DownloadEnded(const std::string& fileName, DownloadStatus status) override
+    {
+        if (status == DownloadStatus::Complete && collecting) {
+            names.push_back(fileName);
+        }
+        if (next_ != nullptr) {
+            next_->DownloadEnded(fileName, status);
+        }
+    }
+    void ReportSent(bool acknowledged) override { Pass(&DownloadObserver::ReportSent, acknowledged); }
+    void ProgramUpdateEnded(ProgramUpdateOutcome outcome) override
+    {
+        Pass(&DownloadObserver::ProgramUpdateEnded, outcome);
+    }
+
+    // Off for the program update, which is no package.
+    bool collecting = true;
+    std::vector<std::string> names;
+
+private:
+    template <typename Member, typename Arg>
+    void Pass(Member member, const Arg& arg)
+    {
+        if (next_ != nullptr) {
+            (next_->*member)(arg);
+        }
+    }
+
+    DownloadObserver* next_;
+};
+
+}  // namespace
 
 DownloadThread::DownloadThread(DownloadSetup setup, DownloadObserver* observer)
     : setup_(std::move(setup)), observer_(observer)
@@ -98,8 +161,10 @@ void DownloadThread::InstallProgramUpdate(const UpdateServiceClient& service)
 
 void DownloadThread::Run()
 {
+    const std::int64_t startMs = NowMs();
+    FetchedPackages fetched(observer_);
     UpdateServiceClient service(client_, setup_.service.host + std::string(kServicePath), setup_.packageFolder,
-                                observer_);
+                                &fetched);
     const auto stopping = [this] { return client_.stop.load(); };
     programOutcome_ = ProgramUpdateOutcome::None;
     // What a killed run left: an installation half done is finished first (it may still
@@ -118,6 +183,7 @@ void DownloadThread::Run()
     }
     downloadResult_.store(combined);
     reports_ = {};
+    bool programFound = false;
     // A stop during the report step leaves the lines not yet sent queued: each send then
     // fails at once and its line is kept for the next run.
     if (combined != -1 && !stopping()) {
@@ -128,13 +194,52 @@ void DownloadThread::Run()
             }
             return acknowledged;
         });
-        if (!stopping() && service.RequestPackage(kProgramCode, true) == 1 && !stopping()) {
+        fetched.collecting = false;
+        programFound = !stopping() && service.RequestPackage(kProgramCode, true) == 1;
+        if (programFound && !stopping()) {
             InstallProgramUpdate(service);
         }
     }
     failedDownloads_ = service.FailedDownloads();
     stopped_.store(stopping());
+    RecordInSiteBook(startMs, fetched.names, programFound);
     running_.store(false);
+}
+
+void DownloadThread::RecordInSiteBook(std::int64_t startMs, const std::vector<std::string>& fetched, bool programFound)
+{
+    if (!setup_.siteBook) {
+        return;
+    }
+    OperationRecord record;
+    record.kind = OperationKind::Download;
+    record.startMs = startMs;
+    record.endMs = NowMs();
+    record.technician = setup_.technician;
+    record.programVersion = kProgramVersion;
+    record.outcome = stopped_.load()                ? OperationOutcome::Stopped
+                     : downloadResult_.load() == -1 ? OperationOutcome::Failed
+                                                    : OperationOutcome::Verified;
+    if (record.outcome == OperationOutcome::Failed) {
+        record.messageId = kTextServiceUnreachable;
+        record.messageText = LoadUiString(kTextServiceUnreachable);
+    }
+    DownloadRecord download;
+    for (const std::string& name : fetched) {
+        const std::filesystem::path path = setup_.packageFolder / name;
+        UpdateFile package;
+        const std::string title = package.Load(path.string(), true) ? package.GetTitle() : std::string();
+        download.packages.push_back({name, title, FileSha256Hex(path).value_or("")});
+    }
+    download.reportsSent = static_cast<std::uint32_t>(reports_.sent);
+    download.reportsKept = static_cast<std::uint32_t>(reports_.kept);
+    download.programUpdateFound = programFound;
+    download.programUpdateInstalled = programUpdated_.load();
+    record.download = std::move(download);
+    const SiteBookWrite written = setup_.siteBook->Record(record);
+    if (!written.notice.empty() && observer_ != nullptr) {
+        observer_->SiteBookNotice(written.notice);
+    }
 }
 
 }  // namespace quorfw

@@ -4,14 +4,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "service/CProgrammUpdate.h"
 #include "service/DownloadObserver.h"
 #include "service/GenericHTTPClient.h"
 #include "service/ReportQueue.h"
 #include "service/ServiceEndpoint.h"
+#include "sitebook/SiteBookRecorder.h"
 
 namespace quorfw {
 
@@ -30,6 +33,10 @@ struct DownloadSetup {
     // Tests: the run ends as a kill would, before the program update is installed (0) or
     // after this many of its files were replaced; -1: no such end.
     int killAtInstallFile = -1;
+    // Where the run records what it fetched and sent (nothing when unset), and the
+    // technician it names.
+    std::shared_ptr<SiteBookRecorder> siteBook{};
+    std::string technician{};
 };
 
 // One download run on its own thread: asks for the newest package of every hardware code
@@ -72,6 +79,7 @@ public:
 private:
     void Run();
     void InstallProgramUpdate(const UpdateServiceClient& service);
+    void RecordInSiteBook(std::int64_t startMs, const std::vector<std::string>& fetched, bool programFound);
 
     DownloadSetup setup_;
     DownloadObserver* observer_;

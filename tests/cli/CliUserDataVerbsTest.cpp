@@ -57,7 +57,10 @@ protected:
             out_,
             err_,
             settings,
-            [](const char*) -> std::optional<std::string> { return std::nullopt; },
+            // The site book in the scratch folder, never in the real home.
+            [book = (root_ / "sitebook.sqlite").string()](const char* name) -> std::optional<std::string> {
+                return std::string_view(name) == "QUORFW_SITEBOOK" ? std::optional<std::string>(book) : std::nullopt;
+            },
             clock,
             root_ / "quorFWupdate.ini",
             [this](Clock& hubClock) {

@@ -24,6 +24,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/service/ServiceTestSupport.h"
 #include "base/LocalDateTime.h"
+#include "base/Sha256.h"
 #include "serviceformats/UpdateReport.h"
 
 namespace quorfw::test {
@@ -141,6 +142,10 @@ TEST_F(CliVerbsTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"scan", "--simulate", "--converter", "nope"}, "unknown converter: nope (connected: sim)"},
         {{"packages", "--folder", "/nonexistent/quorfw"}, "package folder not found: /nonexistent/quorfw"},
         {{"scan", "--simulate=/nonexistent/inst.json"}, "cannot read the installation /nonexistent/inst.json"},
+        {{"history", "--since", "yesterday"}, "--since needs a date"},
+        {{"history", "--since", "2026-02-30"}, "--since needs a date"},
+        {{"history", "--kind", "flash"}, "unknown --kind flash"},
+        {{"installations", "--unit", "1"}, "unknown option: --unit"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.words), kExitUsage) << c.says;
@@ -343,6 +348,67 @@ TEST_F(CliVerbsTest, UpdateExitsZeroOnlyWhenEveryProgrammedStationIsVerified)
                 EXPECT_NE(out.find(serial + " ("), std::string::npos) << "the end message names " << serial;
             }
         }
+    }
+}
+
+// The site book's verbs read back what the operations recorded (in the scratch home).
+TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
+{
+    ASSERT_EQ(Run({"installations", "--json"}), kExitOk) << Err();
+    EXPECT_TRUE(ParseJson(Out())["installations"].empty());  // no book yet: nothing, and no error
+
+    ASSERT_TRUE(settings.WriteString(kSettingUsername, "Ann"));
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
+    clock.AdvanceMs(3'600'000);
+    const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
+    ASSERT_EQ(Run({"backup", backup, "--simulate", "--folder", Folder()}), kExitOk) << Err();
+
+    ASSERT_EQ(Run({"installations", "--json"}), kExitOk) << Err();
+    const Json listed = ParseJson(Out());
+    ASSERT_EQ(listed["installations"].size(), 1u) << Out();
+    const Json& site = listed["installations"][0];
+    EXPECT_EQ(StringAt(site, "unit"), "10030100001234");
+    EXPECT_EQ(site.value("unitType", 0), 3);
+    ASSERT_EQ(site["stations"].size(), 4u);
+    EXPECT_EQ(StringAt(site["stations"][1], "version"), "6.4.10.0");  // as the update left it
+    EXPECT_EQ(StringAt(site["lastUpdate"], "outcome"), "verified");
+    EXPECT_EQ(StringAt(site["lastUpdate"], "technician"), "Ann");
+    const Json& lastBackup = site["lastBackup"];
+    EXPECT_EQ(StringAt(lastBackup, "path"), backup);
+    EXPECT_EQ(StringAt(lastBackup, "sha256"), FileSha256Hex(backup).value_or("?"));
+    EXPECT_EQ(lastBackup.value("fileIntact", false), true);
+    EXPECT_GT(lastBackup.value("users", 0), 0);
+
+    ASSERT_EQ(Run({"history", "--json", "--unit", "10030100001234"}), kExitOk) << Err();
+    const Json history = ParseJson(Out())["operations"];
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(StringAt(history[0], "kind"), "backup");  // newest first
+    EXPECT_EQ(StringAt(history[2], "kind"), "scan");    // the update verb scans first
+    const Json& update = history[1];
+    EXPECT_EQ(StringAt(update, "kind"), "update");
+    EXPECT_EQ(StringAt(update, "start").substr(0, 14), "2026-05-28T20:");  // the virtual clock's day, in UTC
+    EXPECT_EQ(StringAt(update, "start").back(), 'Z');
+    EXPECT_EQ(StringAt(update["package"], "file"), "all.qup");
+    ASSERT_EQ(update["updates"].size(), 4u);
+    EXPECT_EQ(StringAt(update["updates"][0], "slot"), "unit");
+    EXPECT_EQ(StringAt(update["updates"][0], "before"), "2.5.3.10");
+    EXPECT_EQ(StringAt(update["updates"][0], "after"), "2.5.4.0");
+
+    const struct {
+        std::vector<std::string> filters;
+        std::size_t operations;
+    } filters[] = {
+        {{"--kind", "update"}, 1},
+        {{"--since", "2026-05-28T21:00:00Z"}, 1},
+        {{"--since", "2099-01-01"}, 0},
+        {{"--unit", "nobody"}, 0},
+    };
+    for (const auto& f : filters) {
+        std::vector<std::string> words = {"history", "--json"};
+        words.insert(words.end(), f.filters.begin(), f.filters.end());
+        ASSERT_EQ(Run(words), kExitOk) << Err();
+        EXPECT_EQ(ParseJson(Out())["operations"].size(), f.operations) << f.filters.back();
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
+#include "sitebook/SiteBook.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "bus/TtyTransport.h"
@@ -531,6 +532,31 @@ private slots:
         QCOMPARE(bench.settings.ReadInt(kSettingUsb, 99), selected);
         QCOMPARE(QString::fromStdString(bench.settings.ReadString(kSettingConverter, "")), text.mid(6));
         QVERIFY(bench.ReadFile("UpdateLog.txt").ends_with(LoadUiString(kTextProgramClosed)));
+    }
+
+    // The window's operations record in the site book it was given.
+    void theSiteBookKeepsWhatTheWindowDid()
+    {
+        WindowBench bench("sitebook");
+        auto book = std::make_shared<SiteBook>(bench.folder() / "sitebook.sqlite", bench.clock);
+        bench.siteBook = book;
+        (void)bench.settings.WriteString(kSettingUsername, "Ann");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QVERIFY(RunToEnd(dlg, kCommandUpdate));
+
+        std::string error;
+        const auto history = book->History({}, error);
+        QVERIFY2(history.has_value(), error.c_str());
+        QCOMPARE(history->size(), std::size_t{2});
+        QCOMPARE((*history)[1].record.kind, OperationKind::Scan);
+        const OperationRecord& update = (*history)[0].record;
+        QCOMPARE(update.kind, OperationKind::Update);
+        QCOMPARE(update.outcome, OperationOutcome::Verified);
+        QCOMPARE(update.technician, std::string("Ann"));
+        QCOMPARE(update.updates.size(), std::size_t{3});
+        QCOMPARE((*history)[0].unitSerial, std::string("10030100001234"));
     }
 
     void reloadEmptiesTheSelectorUntilTheNextScan()

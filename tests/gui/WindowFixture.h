@@ -180,7 +180,7 @@ public:
                               openedUrls.push_back(url);
                               return true;
                           },
-                          programFolder()});
+                          programFolder(), siteBook});
         dlg->show();
         return *dlg;
     }
@@ -194,6 +194,8 @@ public:
     MemorySettingsStore settings;
     ScriptedPrompts prompts;
     std::vector<QUrl> openedUrls;
+    // None unless a test gives one: the window's tests leave no book behind.
+    std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
     std::unique_ptr<CModuleUpdate2Dlg> dlg;
 
 private:

@@ -16,6 +16,10 @@
 #include "serviceformats/ProgramUpdateFile.h"
 #include "service/ReportQueue.h"
 #include "service/UpdateServiceClient.h"
+#include "base/Clock.h"
+#include "base/Sha256.h"
+#include "base/UiStringIds.h"
+#include "sitebook/SiteBook.h"
 #include "tests/service/ServiceTestSupport.h"
 #include "tools/PackageManifest.h"
 
@@ -386,6 +390,44 @@ TEST(ReportQueue, ALineAppendedWhileTheQueueIsTakenOverIsKept)
         EXPECT_TRUE(wasSent != isQueued) << leftover;
         EXPECT_EQ(sent.size(), leftover ? 2u : 1u) << leftover;
     }
+}
+
+// The site book keeps each run: the packages that arrived with their fingerprints, the
+// reports sent and kept, and a run that reached no service as failed.
+TEST_F(DownloadRunTest, EachRunIsRecordedInTheSiteBook)
+{
+    service_.simulator.Offer("QMX", "qmx.qup");
+    service_.files.Write("qmx.qup", "qmx");
+    packages_.Write("UpdateLog-Report.txt", Report("10030100000001"));
+    VirtualClock clock;
+    auto book = std::make_shared<SiteBook>(program_ / "sitebook.sqlite", clock);
+    for (const int port : {service_.port, ClosedLoopbackPort()}) {
+        DownloadSetup setup{{"127.0.0.1", port}, packages_.Path(), program_.Path(), {}};
+        setup.siteBook = book;
+        setup.technician = "tech";
+        DownloadThread run(setup);
+        ASSERT_TRUE(run.Start());
+        run.Join();
+    }
+
+    std::string error;
+    const auto history = book->History({}, error);
+    ASSERT_TRUE(history) << error;
+    ASSERT_EQ(history->size(), 2u);
+    const OperationRecord& unreachable = (*history)[0].record;
+    EXPECT_EQ(unreachable.outcome, OperationOutcome::Failed);
+    EXPECT_EQ(unreachable.messageId, kTextServiceUnreachable);
+    const OperationRecord& fetched = (*history)[1].record;
+    EXPECT_EQ(fetched.kind, OperationKind::Download);
+    EXPECT_EQ(fetched.outcome, OperationOutcome::Verified);
+    EXPECT_EQ(fetched.technician, "tech");
+    ASSERT_TRUE(fetched.download);
+    ASSERT_EQ(fetched.download->packages.size(), 1u);
+    EXPECT_EQ(fetched.download->packages[0].fileName, "qmx.qup");
+    EXPECT_EQ(fetched.download->packages[0].sha256, Sha256Hex("qmx"));
+    EXPECT_EQ(fetched.download->reportsSent, 1u);
+    EXPECT_EQ(fetched.download->reportsKept, 0u);
+    EXPECT_FALSE(fetched.download->programUpdateFound);
 }
 
 TEST(DownloadThread, ASecondRunDoesNotStartWhileOneGoes)
