@@ -30,6 +30,7 @@ void SimConverter::Attach(std::shared_ptr<SimInstallation> installation, std::st
 
 bool SimConverter::OpenDevice(const std::string& id, std::uint32_t)
 {
+    openError_.clear();
     if (installation_ && id == servedId_) {
         return true;
     }

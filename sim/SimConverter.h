@@ -35,6 +35,7 @@ public:
     [[nodiscard]] std::shared_ptr<SimInstallation> Installation() const { return installation_; }
     // Why the last open of "sim:FILE" failed.
     [[nodiscard]] const std::string& OpenError() const { return openError_; }
+    [[nodiscard]] std::string OpenFailure() const override { return openError_; }
 
 protected:
     [[nodiscard]] bool OpenDevice(const std::string& id, std::uint32_t baud) override;

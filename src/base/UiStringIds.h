@@ -154,6 +154,12 @@ inline constexpr std::uint32_t kTextRestoreFileUnitUnknown = 40302;
 // (path, OS error).
 inline constexpr std::uint32_t kTextPackageFolderEmpty = 40303;
 inline constexpr std::uint32_t kTextPackageFolderUnreadable = 40304;
+// Status and message: the chosen converter did not open (converter, baud rate, the
+// baud-rate file the rate was read from, the converter's reason); 40311: the rate is the
+// default; 40312: the reason when the converter gives none.
+inline constexpr std::uint32_t kTextConverterNotOpenedRateFromFile = 40310;
+inline constexpr std::uint32_t kTextConverterNotOpenedDefaultRate = 40311;
+inline constexpr std::uint32_t kTextConverterGivesNoReason = 40312;
 // Status text: a command found an operation running that did not stop when told to.
 inline constexpr std::uint32_t kTextOperationNotStopped = 40007;
 // Honest outcomes of the window's commands (40250-40299).

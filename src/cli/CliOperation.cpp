@@ -164,6 +164,10 @@ bool CliOperation::RunToEnd(MainModel::StartResult started)
     case MainModel::StartResult::NoConverter:
         context_.err << "quorfwupdate: no converter selected\n";
         return false;
+    case MainModel::StartResult::ConverterNotOpened:
+        // Opened once already while preparing; it may have gone since.
+        context_.err << "quorfwupdate: cannot open the converter: " << model_->converterFailure << '\n';
+        return false;
     case MainModel::StartResult::PreviousStillRunning:
         context_.err << "quorfwupdate: the previous operation did not end\n";
         return false;

@@ -232,13 +232,14 @@ void CModuleUpdate2Dlg::InitDialog()
         ReadStartupSettings(context_.settings, context_.clock, context_.baudRateFile, context_.env);
     MainModel& model = *model_;
     model.baudRate = startup.baudRate;
+    model.baudRateSource = startup.baudRateSource;
     setWindowTitle(UiText(kTextWindowCaption));
     setWindowIcon(ProgramIcon());
     infoButton_->setText(UiText(kTextInfoButton));
     FillConverterSelector(startup.converterId, startup.converterIndex);
     model.userName = startup.userName;
     model.packageFolder = startup.packageFolder;
-    LoadPackageList(model);
+    LoadPackageList(model, *host_);
     model.infoEnabled = false;
     infoButton_->setEnabled(false);
     if (startup.reminderDue) {

@@ -6,6 +6,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "model/MainCommands.h"
+#include "model/PackageList.h"
 #include "model/UpdateLog.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
@@ -82,6 +83,10 @@ MainModel::StartResult OperationRunner::Start(const std::function<MainModel::Sta
         const std::string text = LoadUiString(kTextNoConverter);
         host_.SetStatusText(text);
         prompts_.Message(&window_, kTextNoConverter, text, LookOf(kTextNoConverter));
+    } else if (result == MainModel::StartResult::ConverterNotOpened) {
+        const auto [id, text] = ConverterFailureText(model_);
+        host_.SetStatusText(text);
+        prompts_.Message(&window_, id, text, LookOf(id));
     }
     return result;
 }

@@ -61,8 +61,11 @@ MainModel::StartResult MainModel::StartOperation(bool mode, std::uint32_t ownAdd
     if (converterIndex < 0 || converterIndex >= static_cast<int>(converters.size())) {
         return StartResult::NoConverter;
     }
-    // A converter that does not open makes the worker find nothing; it reports that.
-    (void)transport_.Open(converters[static_cast<std::size_t>(converterIndex)], baudRate);
+    converterFailure.clear();
+    if (!transport_.Open(converters[static_cast<std::size_t>(converterIndex)], baudRate)) {
+        converterFailure = transport_.OpenFailure();
+        return StartResult::ConverterNotOpened;
+    }
 
     BusSession* session = nullptr;
     {

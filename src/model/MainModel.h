@@ -66,6 +66,11 @@ public:
     std::vector<std::string> converters;
     int converterIndex = -1;  // -1: no converter selected
     std::uint32_t baudRate = quorfw::kDefaultBaudRate;
+    // The baud-rate file the rate was read from; empty when it is the default.
+    std::string baudRateSource;
+    // Why the converter did not open at the last start of an operation, in the converter's
+    // own words (ConverterNotOpened).
+    std::string converterFailure;
     std::string packageFolder;
     std::string userName;
     bool downgradeAllowed = false;
@@ -123,16 +128,18 @@ public:
     void SetUpdateProgramming(bool programming) { updateProgramming_.store(programming); }
 
     // --- Operations. ---
-    // NothingToDo: an update with no row offered; it was not started.
-    enum class StartResult { Started, NoConverter, PreviousStillRunning, Cancelled, NothingToDo };
+    // NothingToDo: an update with no row offered; it was not started. ConverterNotOpened:
+    // the chosen converter did not open (converterFailure says why); nothing was started.
+    enum class StartResult { Started, NoConverter, ConverterNotOpened, PreviousStillRunning, Cancelled, NothingToDo };
     using Worker = std::function<void(MainModel&, BusSession&)>;
 
     // Waits up to 5000 ms for a previous operation, opens the selected converter at the
-    // baud rate, creates a fresh session in state open with `ownAddress`, sets the
-    // operation mode, runs `prepare` (if any) and starts `worker` on its own thread. The
-    // worker must end by calling EndOperation. A previous worker that does not end in time
-    // is asked to stop, and the new operation is refused rather than pulling its session
-    // away under it.
+    // baud rate (one that does not open ends here: a worker on it could only find nothing,
+    // and the user needs the reason instead), creates a fresh session in state open with
+    // `ownAddress`, sets the operation mode, runs `prepare` (if any) and starts `worker` on
+    // its own thread. The worker must end by calling EndOperation. A previous worker that
+    // does not end in time is asked to stop, and the new operation is refused rather than
+    // pulling its session away under it.
     [[nodiscard]] StartResult StartOperation(bool mode, std::uint32_t ownAddress, Worker worker,
                                              const std::function<void()>& prepare = {});
 

@@ -11,6 +11,10 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     case kTextFileNotWritten:
     // Stations left unverified need the user's attention as a failure does.
     case kTextUpdateNotAllVerified:
+    // Nothing can work until the user mends these: a converter, a package folder.
+    case kTextConverterNotOpenedRateFromFile:
+    case kTextConverterNotOpenedDefaultRate:
+    case kTextPackageFolderUnreadable:
         return MessageKind::Error;
     case kTextBackupFailed:
     case kTextRestoreFailed:

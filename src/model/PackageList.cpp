@@ -1,5 +1,9 @@
 #include "model/PackageList.h"
 
+#include <utility>
+
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "model/MainModel.h"
 #include "model/PackageAvailability.h"
 #include "model/UpdateHost.h"
@@ -15,9 +19,15 @@ constexpr const char* kConverterArticle = "930105";
 
 }  // namespace
 
-void LoadPackageList(MainModel& model)
+void LoadPackageList(MainModel& model, UpdateHost& host)
 {
-    model.packages = LoadPackageFolder(model.packageFolder);
+    PackageFolderRead read = ReadPackageFolder(model.packageFolder);
+    model.packages = std::move(read.packages);
+    if (!read.failure.empty()) {
+        const std::string text = FormatUiString(kTextPackageFolderUnreadable, model.packageFolder, read.failure);
+        host.SetStatusText(text);
+        host.ShowMessage(kTextPackageFolderUnreadable, text);
+    }
 }
 
 void ReloadPackageList(MainModel& model, UpdateHost& host)
@@ -26,7 +36,7 @@ void ReloadPackageList(MainModel& model, UpdateHost& host)
     model.selectorIndex = -1;
     host.SetPackageSelector({});
     model.packages.clear();
-    LoadPackageList(model);
+    LoadPackageList(model, host);
 }
 
 void SelectPackageEntry(MainModel& model, UpdateHost& host, int index)
@@ -51,6 +61,22 @@ std::string ConverterEntryText(const std::string& converterId)
         return kConverterArticle + converterId;
     }
     return converterId;
+}
+
+std::pair<std::uint32_t, std::string> ConverterFailureText(const MainModel& model)
+{
+    const std::string converter =
+        model.converterIndex >= 0 && model.converterIndex < static_cast<int>(model.converters.size())
+            ? ConverterEntryText(model.converters[static_cast<std::size_t>(model.converterIndex)])
+            : std::string();
+    const std::string reason =
+        model.converterFailure.empty() ? LoadUiString(kTextConverterGivesNoReason) : model.converterFailure;
+    if (model.baudRateSource.empty()) {
+        return {kTextConverterNotOpenedDefaultRate,
+                FormatUiString(kTextConverterNotOpenedDefaultRate, converter, model.baudRate, reason)};
+    }
+    return {kTextConverterNotOpenedRateFromFile, FormatUiString(kTextConverterNotOpenedRateFromFile, converter,
+                                                                model.baudRate, model.baudRateSource, reason)};
 }
 
 }  // namespace quorfw

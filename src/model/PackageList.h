@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quorfw {
 
@@ -9,7 +11,9 @@ class UpdateFile;
 class UpdateHost;
 
 // Loads the package list from the model's package folder (headers only), replacing it.
-void LoadPackageList(MainModel& model);
+// A folder that exists but cannot be read is told (status text and message, with the OS
+// error), not left to look like a folder without packages.
+void LoadPackageList(MainModel& model, UpdateHost& host);
 
 // After new packages may have arrived: empties the package selector and loads the list
 // again. The selector stays empty, and the update command disabled, until the next scan.
@@ -25,5 +29,9 @@ void SelectPackageEntry(MainModel& model, UpdateHost& host, int index);
 // The converter selector's text for a converter id: FTDI converters are listed by their
 // article number and serial number, the other kinds by their id.
 [[nodiscard]] std::string ConverterEntryText(const std::string& converterId);
+
+// Why the selected converter did not open (StartResult::ConverterNotOpened), as the user
+// is told it: the converter, the baud rate and where it was set, the converter's reason.
+[[nodiscard]] std::pair<std::uint32_t, std::string> ConverterFailureText(const MainModel& model);
 
 }  // namespace quorfw

@@ -1,6 +1,7 @@
 #include "model/StartupSettings.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "base/BaudRateFile.h"
 #include "model/DownloadReminder.h"
@@ -16,6 +17,10 @@ StartupSettings ReadStartupSettings(SettingsStore& settings, Clock& clock, const
 {
     StartupSettings result;
     result.baudRate = ReadBaudRateFile(baudRateFile);
+    std::error_code ignored;
+    if (std::filesystem::exists(baudRateFile, ignored)) {
+        result.baudRateSource = baudRateFile.string();
+    }
     result.converterIndex = settings.ReadInt(kSettingUsb, kDefaultUsb);
     result.converterId = settings.ReadString(kSettingConverter, "");
     result.userName = settings.ReadString(kSettingUsername, kDefaultUsername);

@@ -15,6 +15,7 @@ class SettingsStore;
 // What the settings pass at start decides for the main window.
 struct StartupSettings {
     std::uint32_t baudRate = 0;      // from the baud-rate file
+    std::string baudRateSource;      // that file when it exists; empty: the rate is the default
     int converterIndex = 0;          // "USB": applied only when converters are listed
     std::string converterId;         // "Converter": wins over "USB" when it is listed
     std::string userName;            // "Username", for the report lines

@@ -15,6 +15,7 @@
 #include "sitebook/SiteBook.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "bus/TtyTransport.h"
 #include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
 
@@ -272,6 +273,79 @@ private slots:
         QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoConverter});
         QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), UiText(kTextNoConverter));
         QVERIFY(Enabled(dlg, kCommandScan));
+    }
+
+    // A converter that does not open starts nothing; the window tells the converter's own
+    // reason, the rate and where the rate was set, in the status bar and a message.
+    void converterThatDoesNotOpenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("baudRateLine");  // empty: no baud-rate file
+        QTest::addColumn<uint>("message");
+        QTest::addColumn<QStringList>("says");
+        QTest::newRow("not a serial device, default rate") << QString() << uint{kTextConverterNotOpenedDefaultRate}
+                                                           << QStringList{"ttyUSB0: not a serial device", "115200"};
+        QTest::newRow("rate from the file not supported")
+            << QStringLiteral("12345\n") << uint{kTextConverterNotOpenedRateFromFile}
+            << QStringList{"the baud rate 12345 is not supported", "12345 baud", "no-baud-rate-file"};
+    }
+
+    void converterThatDoesNotOpenSaysWhy()
+    {
+        QFETCH(QString, baudRateLine);
+        QFETCH(uint, message);
+        QFETCH(QStringList, says);
+        WindowBench bench("converter-fails");
+        // A device folder whose ttyUSB0 is a plain file: listed like a converter, not a tty.
+        const std::filesystem::path dev = bench.folder() / "dev";
+        std::filesystem::create_directories(dev);
+        std::ofstream(dev / "ttyUSB0") << "x";
+        if (!baudRateLine.isEmpty()) {
+            std::ofstream(bench.folder() / "no-baud-rate-file") << baudRateLine.toStdString();
+        }
+        QVERIFY(bench.hub.Register(ConverterHub::Kind::Tty, std::make_unique<TtyTransport>(bench.clock, dev)));
+        (void)bench.settings.WriteString(kSettingConverter, "tty:" + (dev / "ttyUSB0").string());
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QCOMPARE(Selector(dlg, ids::kConverterSelector)->currentIndex(), 0);
+
+        dlg.CommandAction(kCommandScan)->trigger();
+        QVERIFY(!dlg.OperationRunning());
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{message});
+        QCOMPARE(bench.prompts.messageLooks, std::vector<MessageLook>{MessageLook::Error});
+        const QString text = QString::fromStdString(bench.prompts.messageTexts.at(0));
+        for (const QString& part : says) {
+            QVERIFY2(text.contains(part), qPrintable(text));
+        }
+        QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), text);
+        QVERIFY(bench.installation->Requests().empty());
+        QVERIFY(Enabled(dlg, kCommandScan));
+    }
+
+    // A package folder that cannot be read is an error told with the OS error, not an
+    // empty list; once it can be read again a reload says nothing.
+    void unreadablePackageFolderSaysWhy()
+    {
+        WindowBench bench("folder-unreadable");
+        // A file where the folder should be: the listing fails as an unreadable folder does,
+        // also for root, whom no permission bit stops.
+        const std::filesystem::path folder = bench.folder() / "packages";
+        std::ofstream(folder) << "not a folder";
+        (void)bench.settings.WriteString(kSettingPath, folder.string());
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextPackageFolderUnreadable});
+        QCOMPARE(bench.prompts.messageLooks, std::vector<MessageLook>{MessageLook::Error});
+        const std::string text = bench.prompts.messageTexts.at(0);
+        const std::string osError = std::make_error_code(std::errc::not_a_directory).message();
+        QVERIFY2(text.find(folder.string()) != std::string::npos && text.find(osError) != std::string::npos,
+                 text.c_str());
+        QCOMPARE(dlg.findChild<QLabel*>("pane0")->text(), QString::fromStdString(text));
+        QVERIFY(dlg.model().packages.empty());
+
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory(folder);
+        QVERIFY(bench.AddPackage("packages/a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        dlg.ReloadPackages();
+        QCOMPARE(bench.prompts.messages.size(), std::size_t{1});
+        QCOMPARE(dlg.model().packages.size(), std::size_t{1});
     }
 
     // installation-outcomes.json: the unit comes back verified, scanner 5 refuses its settings,

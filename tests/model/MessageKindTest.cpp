@@ -34,6 +34,11 @@ TEST(MessageKindTest, UserDataMessagesHaveTheirLooksAndOthersKeepInformation)
         // An update that left stations unverified is not told like a success.
         {kTextUpdateNotAllVerified, MessageKind::Error},
         {kTextNothingToUpdate, MessageKind::Information},
+        // What blocks every operation is an error, with its reason.
+        {kTextConverterNotOpenedRateFromFile, MessageKind::Error},
+        {kTextConverterNotOpenedDefaultRate, MessageKind::Error},
+        {kTextPackageFolderUnreadable, MessageKind::Error},
+        {kTextPackageFolderEmpty, MessageKind::Information},
     };
     for (const auto& [id, kind] : cases) {
         EXPECT_EQ(MessageKindOf(id), kind) << "string id " << id;
