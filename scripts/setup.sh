@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libftdi1-dev liblzo2-dev zlib1g-dev libcurl4-openssl-dev libsqlite3-dev
   libcpp-httplib-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev
-  xvfb xauth
+  xvfb xauth poppler-utils
   desktop-file-utils appstream lintian dpkg-dev
 )
 

@@ -28,9 +28,12 @@ constexpr OptionSpec kOptions[] = {
     {"--facility-code", kCliOptionWiegand, true},
     {"--scanner", kCliOptionWiegand, true},
     {"--service", kCliOptionService, true},
-    {"--unit", kCliOptionHistory, true},
+    {"--unit", kCliOptionUnit, true},
     {"--since", kCliOptionHistory, true},
     {"--kind", kCliOptionHistory, true},
+    {"--visit", kCliOptionReport, true},
+    {"--last", kCliOptionReport, false},
+    {"--out", kCliOptionReport, true},
 };
 
 // Options that may be given more than once.
@@ -157,12 +160,26 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
             arguments.service = *value;
             break;
         case kCliOptionHistory:
+        case kCliOptionUnit:
             if (value->empty()) {
                 return Refuse(std::string(spec->name) + " needs a value");
             }
             (spec->name == "--unit"    ? arguments.unit
              : spec->name == "--since" ? arguments.since
                                        : arguments.kind) = *value;
+            break;
+        case kCliOptionReport:
+            if (spec->name == "--last") {
+                if (value) {
+                    return Refuse("option takes no value: --last");
+                }
+                arguments.last = true;
+                break;
+            }
+            if (value->empty()) {
+                return Refuse(std::string(spec->name) + " needs a value");
+            }
+            (spec->name == "--visit" ? arguments.visit : arguments.out) = *value;
             break;
         default:
             break;

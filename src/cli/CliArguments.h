@@ -20,8 +20,12 @@ enum CliOptionBits : unsigned {
     // The Wiegand setting options: --oem-length, --oem-code, --facility-length,
     // --user-id-length, --facility-code and --scanner (repeatable).
     kCliOptionWiegand = 1u << 10,
-    // The history's filters: --unit SERIAL, --since DATE and --kind KIND.
+    // The history's filters: --since DATE and --kind KIND.
     kCliOptionHistory = 1u << 11,
+    // --unit SERIAL: the installation a site-book verb reads.
+    kCliOptionUnit = 1u << 12,
+    // The service report's --visit DATE, --last and --out FILE.
+    kCliOptionReport = 1u << 13,
 };
 
 // One Wiegand setting option as given: its name without the dashes and its text.
@@ -50,6 +54,10 @@ struct CliArguments {
     std::optional<std::string> unit;
     std::optional<std::string> since;
     std::optional<std::string> kind;
+    // The service report's visit and file as given.
+    std::optional<std::string> visit;
+    bool last = false;
+    std::optional<std::string> out;
 };
 
 struct CliParseResult {

@@ -30,8 +30,10 @@ constexpr CliVerb kVerbs[] = {
     {"download", kCliOptionJson | kCliOptionFolder | kCliOptionService,
      "download [--folder DIR] [--service HOST[:PORT]] [--json]", RunDownloadVerb},
     {"installations", kCliOptionJson, "installations [--json]", RunInstallationsVerb},
-    {"history", kCliOptionJson | kCliOptionHistory, "history [--unit SERIAL] [--since DATE] [--kind KIND] [--json]",
-     RunHistoryVerb},
+    {"history", kCliOptionJson | kCliOptionHistory | kCliOptionUnit,
+     "history [--unit SERIAL] [--since DATE] [--kind KIND] [--json]", RunHistoryVerb},
+    {"service-report", kCliOptionJson | kCliOptionUnit | kCliOptionReport,
+     "service-report --unit SERIAL [--visit DATE|--last] --out FILE [--json]", RunServiceReportVerb},
 };
 
 }  // namespace

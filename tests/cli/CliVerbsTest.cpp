@@ -3,7 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "sim/StrictJson.h"
 #include "tests/support/SimulatedInstallationFixture.h"
 #include "tests/support/BuiltTexts.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/service/ServiceTestSupport.h"
 #include "base/LocalDateTime.h"
@@ -410,6 +414,155 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
         ASSERT_EQ(Run(words), kExitOk) << Err();
         EXPECT_EQ(ParseJson(Out())["operations"].size(), f.operations) << f.filters.back();
     }
+}
+
+// A visit (an update, a backup and a Wiegand change) as the customer gets it: the HTML page
+// and the PDF (read back through pdftotext) name the same facts. The Wiegand installation's
+// unit comes back updated; for the backup a finger scanner joins it, holding the users'
+// templates (it would have been offered no update): one unit, one day, two installation files.
+TEST_F(CliVerbsTest, ServiceReportNamesTheVisitInHtmlAndPdf)
+{
+    ASSERT_TRUE(settings.WriteString(kSettingUsername, "Ann <Tech>"));
+    ASSERT_TRUE(settings.WriteString(kSettingPath, Folder() + "/"));
+    const auto readJson = [](const std::string& file) {
+        std::ifstream in(file);
+        return Json::parse(in);
+    };
+    const auto simulation = [this](const char* name, const Json& installation) {
+        const std::filesystem::path file = std::filesystem::path(Folder()) / name;
+        std::ofstream(file) << installation.dump();
+        return "--simulate=" + file.string();
+    };
+    Json installation = readJson(DataFile("installation-wiegand.json"));
+    installation["unit"]["versionAfterUpdate"] = "2.6.1.0";
+    const std::string unitAlone = simulation("unit.json", installation);
+    installation["modules"] = {readJson(DataFile("installation-default.json"))["modules"][0]};
+    installation["store"] = {
+        {"generate", {{"users", 7}, {"templatesPerUser", 2}, {"templateBytes", 400}, {"seed", 3}}}};
+    const std::string withScanner = simulation("scanner.json", installation);
+    const std::string unit = "10090100004321";
+
+    AddPackage("unit.qup",
+               "format = 7\nkey = 0x3C5A9E70\nheader = long\ntitle = Unit title\nname = Unit\n"
+               "articles = 100901\n[type 9]\nversion = 2.6.1.0\nwrap = composite\n"
+               "data = generate firmware size=6K seed=31\ndata2 = generate firmware size=1K seed=32\n"
+               "[section 4]\ndata = generate settings seed=4\n[section 5]\ndata = generate settings seed=5\n");
+    ASSERT_EQ(Run({"update", unitAlone, "--folder", Folder()}), kExitOk) << Out() << Err();
+    const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
+    ASSERT_EQ(Run({"backup", backup, withScanner, "--folder", Folder()}), kExitOk) << Err();
+    ASSERT_EQ(Run({"wiegand", withScanner, "--facility-code", "77"}), kExitOk) << Err();
+    const std::string sha = FileSha256Hex(backup).value_or("?");
+    ASSERT_EQ(Run({"history", "--json", "--unit", unit}), kExitOk) << Err();
+    const Json history = ParseJson(Out())["operations"];
+    const auto ofKind = [&history](const char* kind) {
+        const auto found = std::find_if(history.begin(), history.end(),
+                                        [kind](const Json& entry) { return StringAt(entry, "kind") == kind; });
+        return found != history.end() ? *found : Json::object();
+    };
+    const int users = ofKind("backup")["file"].value("users", -1);
+    ASSERT_GT(users, 0);
+    ASSERT_TRUE(ofKind("wiegand").contains("wiegand"));
+
+    // Every station the update programmed, before and after.
+    const struct {
+        const char* station;
+        const char* serial;
+        const char* before;
+        const char* after;
+    } stations[] = {
+        {"Control unit", "10090100004321", "2.6.0.3", "2.6.1.0"},
+    };
+    ASSERT_EQ(ofKind("update")["updates"].size(), std::size(stations));
+
+    const std::filesystem::path html = std::filesystem::path(Folder()) / "visit.html";
+    ASSERT_EQ(Run({"service-report", "--unit", unit, "--out", html.string(), "--json"}), kExitOk) << Err();
+    const Json json = ParseJson(Out());
+    EXPECT_EQ(StringAt(json, "file"), html.string());
+    EXPECT_EQ(StringAt(json, "unit"), unit);
+    EXPECT_EQ(StringAt(json, "visit"), "2026-05-28");        // the virtual clock's day
+    EXPECT_EQ(json.value("operations", 0), history.size());  // all of them on one day
+    EXPECT_EQ(std::filesystem::status(html).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(html);
+    // The cells without their attributes: what they say, in order.
+    const std::string page =
+        std::regex_replace(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                           std::regex("<td [^>]*>"), "<td>");
+    std::vector<std::string> cells = {"<td>Facility code</td><td>123</td><td>77</td>", sha,
+                                      "</td><td>" + std::to_string(users) + "</td>", "Ann &lt;Tech&gt;",
+                                      "The unit acknowledged the new values."};
+    for (const auto& s : stations) {
+        cells.push_back(std::string("<td>") + s.station + "</td><td>" + s.serial + "</td><td>" + s.before +
+                        "</td><td>" + s.after + "</td><td>verified</td>");
+    }
+    for (const std::string& cell : cells) {
+        EXPECT_NE(page.find(cell), std::string::npos) << cell << "\n" << page;
+    }
+
+    const std::filesystem::path pdf = std::filesystem::path(Folder()) / "visit.pdf";
+    ASSERT_EQ(Run({"service-report", "--unit", unit, "--last", "--out", pdf.string()}), kExitOk) << Err();
+    const test::ProcessResult text =
+        test::RunProgram({"/usr/bin/pdftotext", "-layout", pdf.string(), "-"}, {}, std::filesystem::path(Folder()));
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    // A fact is a run of words on one line of the text.
+    const auto hasLine = [&text](const std::vector<std::string>& wanted) {
+        std::istringstream lines(text.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream in(line);
+            const std::vector<std::string> got{std::istream_iterator<std::string>(in),
+                                               std::istream_iterator<std::string>()};
+            if (std::search(got.begin(), got.end(), wanted.begin(), wanted.end()) != got.end()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::vector<std::string>> facts = {{"SHA-256:", sha},
+                                                   {"Technician", "Ann", "<Tech>"},
+                                                   {"Date", "28.05.2026,"},
+                                                   {"Facility", "code", "123", "77"},
+                                                   {std::to_string(users)}};
+    for (const auto& s : stations) {
+        facts.push_back({s.serial, s.before, s.after, "verified"});
+    }
+    for (const std::vector<std::string>& fact : facts) {
+        EXPECT_TRUE(hasLine(fact)) << fact.front() << "\n" << text.out;
+    }
+}
+
+// What the report cannot be written of: a usage error (2), or an installation or a day the
+// site book does not know (1); nothing is written either way.
+TEST_F(CliVerbsTest, ServiceReportRefusesWhatItCannotReport)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    ASSERT_EQ(Run({"scan", "--simulate", "--folder", Folder()}), kExitOk) << Err();
+    const std::string out = (std::filesystem::path(Folder()) / "r.html").string();
+    const struct {
+        std::vector<std::string> words;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {{"--unit", "10030100001234", "--out", Folder() + "/r.txt"}, kExitUsage, "as .pdf or .html"},
+        {{"--unit", "10030100001234"}, kExitUsage, "--out FILE is needed"},
+        {{"--out", out}, kExitUsage, "--unit SERIAL is needed"},
+        {{"--unit", "10030100001234", "--visit", "28.05.2026", "--out", out}, kExitUsage, "yyyy-mm-dd"},
+        {{"--unit", "10030100001234", "--visit", "2026-05-28", "--last", "--out", out}, kExitUsage, "not both"},
+        {{"--unit", "99999999999999", "--out", out}, kExitFailed, "knows no installation with unit 99999999999999"},
+        {{"--unit", "10030100001234", "--visit", "2026-05-27", "--out", out},
+         kExitFailed,
+         "no operations at unit 10030100001234 on 2026-05-27"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"service-report"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(Run(words), c.exit) << c.says;
+        EXPECT_NE(Err().find(c.says), std::string::npos) << Err();
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // The day the scan was: written.
+    EXPECT_EQ(Run({"service-report", "--unit", "10030100001234", "--visit", "2026-05-28", "--out", out}), kExitOk)
+        << Err();
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 // A log or report line that cannot be written (the file a link to /dev/full: a full disk)
