@@ -104,14 +104,9 @@ std::string StationOutcomeText(StationOutcome outcome)
     return {};
 }
 
-std::string StationText(int slot)
+std::string Cell(const std::string& html)
 {
-    return slot == kUnitStationSlot ? Text(kTextReportUnit) : HtmlEscaped(FormatUiString(kTextReportModule, slot));
-}
-
-std::string Cell(const std::string& html, const char* tag = "td")
-{
-    return std::string("<") + tag + ">" + html + "</" + tag + ">";
+    return "<td>" + html + "</td>";
 }
 
 // A serial number or a version is never broken across lines.
@@ -120,11 +115,16 @@ std::string WholeCell(const std::string& html)
     return "<td class=\"whole\" nowrap>" + html + "</td>";
 }
 
+std::string StationText(int slot)
+{
+    return slot == kUnitStationSlot ? Text(kTextReportUnit) : HtmlEscaped(FormatUiString(kTextReportModule, slot));
+}
+
 std::string HeaderRow(std::initializer_list<std::uint32_t> ids)
 {
     std::string row = "<tr>";
     for (const std::uint32_t id : ids) {
-        row += Cell(Text(id), "th");
+        row += "<th nowrap>" + Text(id) + "</th>";
     }
     return row + "</tr>\n";
 }
@@ -173,8 +173,8 @@ std::string InstallationSection(const ServiceVisit& visit)
     }
     std::string rows;
     for (const StationState& s : found->stations) {
-        rows += "<tr>" + Cell(StationText(s.slot)) + WholeCell(HtmlEscaped(s.serial)) + Cell(std::to_string(s.type)) +
-                Cell(HtmlEscaped(s.moduleName)) + "</tr>\n";
+        rows += "<tr>" + WholeCell(StationText(s.slot)) + WholeCell(HtmlEscaped(s.serial)) +
+                Cell(std::to_string(s.type)) + Cell(HtmlEscaped(s.moduleName)) + "</tr>\n";
     }
     return Section(kTextReportInstallation,
                    Table(HeaderRow({kTextReportStation, kTextReportSerial, kTextReportType, kTextReportName}), rows));
@@ -185,7 +185,7 @@ std::string UpdatesSection(const ServiceVisit& visit)
     std::string rows;
     for (const HistoryEntry& entry : visit.operations) {
         for (const StationUpdate& u : entry.record.updates) {
-            rows += "<tr>" + Cell(StationText(u.slot)) + WholeCell(HtmlEscaped(u.serial)) +
+            rows += "<tr>" + WholeCell(StationText(u.slot)) + WholeCell(HtmlEscaped(u.serial)) +
                     WholeCell(VersionWords(u.versionBefore)) + WholeCell(VersionWords(u.versionAfter)) +
                     Cell(StationOutcomeText(u.outcome)) + "</tr>\n";
         }
@@ -281,7 +281,7 @@ constexpr const char* kStyle =
     "h2 { font-size: 12pt; margin-top: 14pt; margin-bottom: 4pt; }\n"
     "table { border-collapse: collapse; margin-bottom: 6pt; }\n"
     "th, td { border: 1px solid #888; padding: 3px 6px; text-align: left; vertical-align: top; }\n"
-    "th { background-color: #e8e8e8; }\n"
+    "th { background-color: #e8e8e8; white-space: nowrap; }\n"
     "tr.changed td { font-weight: bold; }\n"
     ".hash { font-family: monospace; font-size: 8pt; }\n"
     ".whole { white-space: nowrap; }\n"
