@@ -145,6 +145,23 @@ TEST_F(DeviceFirmwareTest, TheScannerReceivesTheDeviceContainerAndComesBackWithT
     EXPECT_EQ(installation->Firmware().Installs(kScannerAddress), 1u);
 }
 
+// A scanner that goes on running its old firmware through the whole restart wait has not
+// taken the new one: a failure naming the version it runs, and its row shows that version.
+TEST_F(DeviceFirmwareTest, AScannerStillOnItsOldFirmwareAfterTheWaitIsAFailure)
+{
+    InstallationConfig config = ScannerInstallation();
+    config.modules[0].restartDelayMs = 600'000;
+    Serve(config);
+    AddPackage("device.qup", DeviceManifest("Device", true));
+    ASSERT_TRUE(Scan());
+    ASSERT_EQ(StartDeviceFirmware(*model, host, model->packages.at(0)), MainModel::StartResult::Started);
+    model->WaitForOperation();
+    EXPECT_EQ(host.outcomes, (std::vector<std::pair<std::uint32_t, int>>{
+                                 {kTextDeviceFirmwareOtherVersion, kDeviceFirmwareOtherVersion}}));
+    EXPECT_FALSE(host.endedWithSuccess);
+    EXPECT_EQ(model->displayed.modules[0].version, 6040901u);  // what it reports, not the package's 6.5.0.0
+}
+
 TEST_F(DeviceFirmwareTest, AStationThatIsNoDeviceScannerWhenReadAgainIsNotProgrammed)
 {
     // The default installation: slot 0 holds a scanner of article 200501.
