@@ -282,7 +282,9 @@ void OperationContext::RecordStationUpdate(int row, RestartCheck check)
     StationUpdate update;
     update.slot = row == kUnitRow ? kUnitStationSlot : row;
     update.serial = now.serial;
-    update.type = now.type;
+    // The type the scan found: once a keypad is programmed the session's unit type names
+    // the keypad transfer form, not what the unit is.
+    update.type = before.type;
     update.versionBefore = before.version;
     // What it answered last: the programmed version only when it came back with it.
     update.versionAfter = now.version;
@@ -322,6 +324,9 @@ void OperationContext::RecordInSiteBook(bool succeeded)
     } else {
         r.found =
             StateOf(session.unit, session.modules, r.kind == OperationKind::Scan || r.kind == OperationKind::Update);
+        if (r.kind == OperationKind::Update && r.found && r.found->stations.front().slot == kUnitStationSlot) {
+            r.found->stations.front().type = model.displayed.unit.type;  // as above
+        }
     }
     if (r.kind == OperationKind::Backup || r.kind == OperationKind::Export || r.kind == OperationKind::Restore) {
         r.userDataFile = UserDataFileOf(model);

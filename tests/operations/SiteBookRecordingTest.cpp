@@ -99,6 +99,9 @@ TEST_F(SiteBookRecordingTest, EachOperationRecordsWhatItDid)
         EXPECT_NE(u.versionBefore, u.versionAfter) << u.serial;
         EXPECT_GT(u.transferMs, 0u) << u.serial;
     }
+    // The unit keeps the type the scan found, also after a keypad was programmed.
+    EXPECT_EQ(update.updates.front().type, scan.found->stations.front().type);
+    EXPECT_EQ(update.found->stations.front().type, scan.found->stations.front().type);
 
     const UserDataFileRecord& backup = *history[3].record.userDataFile;
     EXPECT_EQ(backup.path, File("unit.bin"));
