@@ -262,4 +262,15 @@ inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duratio
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 
+// The window for a working day: the grid's station kinds and name column, the simulation.
+inline constexpr std::uint32_t kTextModuleNameColumn = 40900;
+inline constexpr std::uint32_t kTextStationControlUnit = 40901;
+inline constexpr std::uint32_t kTextStationFingerScanner = 40902;
+inline constexpr std::uint32_t kTextStationKeypad = 40903;
+inline constexpr std::uint32_t kTextStationOtherReader = 40904;
+inline constexpr std::uint32_t kTextStationUnitTip = 40905;    // kind, address
+inline constexpr std::uint32_t kTextStationModuleTip = 40906;  // kind, address, slot
+inline constexpr std::uint32_t kTextSimulationBanner = 40907;
+inline constexpr std::uint32_t kTextSimulationCaption = 40908;  // the window's caption
+
 }  // namespace quorfw

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace quorfw {
 
@@ -42,5 +43,39 @@ inline constexpr std::array<ToolbarCommand, 12> kToolbarCommands{{
     {kCommandWiegand, 2171, 40151},
     {kCommandDeviceFirmware, 2173, 40152},
 }};
+
+// The key of each toolbar command, in QKeySequence's portable form; the window binds it and
+// shows it in the button's tool tip. One set for the whole program: a command added to the
+// toolbar gets its key here. Help keeps F1, which the window binds as its help key.
+struct ToolbarShortcut {
+    std::uint32_t command;
+    std::string_view keys;
+};
+
+inline constexpr std::array<ToolbarShortcut, 12> kToolbarShortcuts{{
+    {kCommandScan, "Ctrl+R"},
+    {kCommandUpdate, "Ctrl+U"},
+    {kCommandOptions, "Ctrl+D"},
+    {kCommandVersions, "Ctrl+L"},
+    {kCommandHelp, "F1"},
+    {kCommandAbout, "Ctrl+I"},
+    {kCommandExit, "Ctrl+Q"},
+    {kCommandBackup, "Ctrl+B"},
+    {kCommandRestore, "Ctrl+Shift+B"},
+    {kCommandExport, "Ctrl+E"},
+    {kCommandWiegand, "Ctrl+G"},
+    {kCommandDeviceFirmware, "Ctrl+F"},
+}};
+
+// The key of a command; empty when it has none.
+[[nodiscard]] constexpr std::string_view ToolbarShortcutOf(std::uint32_t command)
+{
+    for (const ToolbarShortcut& entry : kToolbarShortcuts) {
+        if (entry.command == command) {
+            return entry.keys;
+        }
+    }
+    return {};
+}
 
 }  // namespace quorfw
