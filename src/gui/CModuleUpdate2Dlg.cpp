@@ -40,6 +40,7 @@
 #include "gui/GuiText.h"
 #include "gui/InstallationGrid.h"
 #include "gui/SessionProgressBar.h"
+#include "gui/SimulationBanner.h"
 #include "gui/UserDataPrompts.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
@@ -80,6 +81,8 @@ void CModuleUpdate2Dlg::BuildControls()
 
     BuildToolBar();
     outer->addWidget(toolBar_);
+    simulationBanner_ = new SimulationBanner(this);
+    outer->addWidget(simulationBanner_);
 
     auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
@@ -101,6 +104,8 @@ void CModuleUpdate2Dlg::BuildControls()
     packageSelector_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     infoButton_ = new QPushButton(body);
     infoButton_->setObjectName(ControlName(ids::kInfoButton));
+    // Enter in the selectors is no click on Info.
+    infoButton_->setAutoDefault(false);
     description_ = new QLineEdit(body);
     description_->setObjectName(ControlName(ids::kDescription));
     description_->setReadOnly(true);
@@ -262,6 +267,7 @@ void CModuleUpdate2Dlg::FillConverterSelector(const std::string& converterId, in
     }
     model.converterIndex = ChooseConverter(model.converters, converterId, usbIndex);
     converterSelector_->setCurrentIndex(model.converterIndex);
+    simulationBanner_->Follow(model, *this);
 }
 
 QAction* CModuleUpdate2Dlg::CommandAction(std::uint32_t command) const
@@ -399,6 +405,7 @@ void CModuleUpdate2Dlg::OnConverterChosen(int index)
         return;
     }
     model_->converterIndex = index;
+    simulationBanner_->Follow(*model_, *this);
 }
 
 void CModuleUpdate2Dlg::OnInfo()

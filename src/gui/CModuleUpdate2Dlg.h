@@ -37,6 +37,7 @@ class CUpdateListDlg;
 class CWiegandDlg;
 class Clock;
 class InstallationGrid;
+class SimulationBanner;
 class SettingsStore;
 class Transport;
 class UpdateFile;
@@ -173,6 +174,7 @@ private:
     HandOverWaits handOverWaits_;
 
     CDlgToolBar* toolBar_ = nullptr;
+    SimulationBanner* simulationBanner_ = nullptr;
     std::map<std::uint32_t, std::function<void()>> handlers_;
     CDlgStatusBar* statusBar_ = nullptr;
     CUpdateListDlg* versionsDlg_ = nullptr;

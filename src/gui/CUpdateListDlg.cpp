@@ -66,6 +66,9 @@ CUpdateListDlg::CUpdateListDlg(QWidget* parent) : QDialog(parent), infoDialog_(t
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(UiText(kTextClose), QDialogButtonBox::AcceptRole);
     close->setObjectName(ControlName(controlid::buttons::kOk));
+    // Enter closes, as Escape does; it is not the Info button's click.
+    close->setDefault(true);
+    info_->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);

@@ -26,6 +26,8 @@ inline constexpr int kSerialLabel = 1029;
 inline constexpr int kVersionLabel = 1031;
 inline constexpr int kAvailableLabel = 1044;
 inline constexpr int kUpdateLabel = 1045;
+// The header of the module name column.
+inline constexpr int kNameLabel = 1061;
 
 // The cells of one grid row: serial, current version, version text, available version,
 // update state.

@@ -51,31 +51,12 @@ QPixmap DrawnPicture(int size, const std::function<void(QPainter&)>& draw)
     return picture;
 }
 
-// The decorative pictures in front of the grid rows: the control unit, a module.
-QPixmap RowPicture(bool unit)
+// The picture of a station kind, from the stations strip (data/images/make_station_images.py).
+QPixmap StationPixmap(StationKind kind)
 {
-    return DrawnPicture(24, [unit](QPainter& painter) {
-        const QColor body(0x26, 0x44, 0x71);
-        if (unit) {
-            painter.setPen(QPen(body, 1.5));
-            painter.setBrush(QColor(0xdd, 0xe4, 0xee));
-            painter.drawRoundedRect(QRectF(3, 2, 18, 20), 2, 2);
-            painter.setBrush(QColor(0x6f, 0xb3, 0x5a));
-            painter.drawRect(QRectF(6, 5, 12, 6));
-            painter.setBrush(body);
-            for (int i = 0; i < 3; ++i) {
-                painter.drawEllipse(QPointF(7.5 + i * 4.5, 16), 1.3, 1.3);
-            }
-        } else {
-            painter.setPen(QPen(body, 1.5));
-            painter.setBrush(QColor(0xee, 0xee, 0xee));
-            painter.drawRoundedRect(QRectF(5, 1, 14, 22), 4, 4);
-            painter.setBrush(Qt::NoBrush);
-            for (int r = 2; r <= 6; r += 2) {
-                painter.drawArc(QRectF(12 - r, 12 - r, 2 * r, 2 * r), 30 * 16, 300 * 16);
-            }
-        }
-    });
+    static const QPixmap strip(QStringLiteral(":/images/stations.png"));
+    const int side = strip.height();
+    return strip.copy(static_cast<int>(kind) * side, 0, side, side);
 }
 
 // The restart check's icon: a green disc with a tick (verified), an amber diamond with a
@@ -127,14 +108,22 @@ InstallationGrid::InstallationGrid(QWidget* parent) : QFrame(parent)
     grid->setVerticalSpacing(4);
     grid->addWidget(MakeHeader(this, ids::kSerialLabel, kTextSerialColumn), 0, 1);
     grid->addWidget(MakeHeader(this, ids::kVersionLabel, kTextVersionColumn), 0, 2);
+    grid->addWidget(MakeHeader(this, ids::kNameLabel, kTextModuleNameColumn), 0, 3);
     grid->addWidget(MakeHeader(this, ids::kAvailableLabel, kTextAvailableColumn), 0, 4);
     grid->addWidget(MakeHeader(this, ids::kUpdateLabel, kTextUpdateColumn), 0, 5);
 
     auto addRow = [&](RowWidgets& widgets, const ids::GridRowIds& rowIds, int gridRow, bool unit, bool decorated) {
         if (decorated) {
-            auto* picture = new QLabel(this);
-            picture->setPixmap(RowPicture(unit));
-            grid->addWidget(picture, gridRow, 0);
+            // Empty until the row shows a station; it keeps its place meanwhile.
+            widgets.picture = new QLabel(this);
+            widgets.picture->setObjectName(unit ? QStringLiteral("station-unit")
+                                                : QStringLiteral("station%1").arg(gridRow - 2));
+            widgets.picture->setFixedSize(StationPixmap(StationKind::ControlUnit).size());
+            QSizePolicy policy = widgets.picture->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            widgets.picture->setSizePolicy(policy);
+            widgets.picture->hide();
+            grid->addWidget(widgets.picture, gridRow, 0);
         }
         widgets.serial = MakeCell(this, rowIds.serial);
         widgets.version = MakeCell(this, rowIds.version);
@@ -163,11 +152,12 @@ InstallationGrid::InstallationGrid(QWidget* parent) : QFrame(parent)
             }
         }
     }
-    grid->setColumnStretch(1, 4);
-    grid->setColumnStretch(2, 3);
+    // The update state's texts are the longest in some languages; serial numbers have 14 digits.
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 2);
     grid->setColumnStretch(3, 2);
-    grid->setColumnStretch(4, 3);
-    grid->setColumnStretch(5, 3);
+    grid->setColumnStretch(4, 2);
+    grid->setColumnStretch(5, 4);
     grid->setRowStretch(kModuleRowCount + 2, 1);
 }
 
@@ -179,12 +169,36 @@ InstallationGrid::RowWidgets& InstallationGrid::Row(int row)
 void InstallationGrid::HideIdentities()
 {
     for (int row = kUnitRow; row < kScannedModuleRows; ++row) {
-        RowWidgets& widgets = Row(row);
-        widgets.serial->hide();
-        widgets.version->hide();
-        if (widgets.name != nullptr) {
-            widgets.name->hide();
+        ShowIdentity(Row(row), false);
+    }
+}
+
+void InstallationGrid::ShowIdentity(RowWidgets& widgets, bool visible)
+{
+    widgets.serial->setVisible(visible);
+    widgets.version->setVisible(visible);
+    if (widgets.name != nullptr) {
+        widgets.name->setVisible(visible);
+    }
+    // A picture is shown by ShowStation only, once the row's station is known.
+    if (widgets.picture != nullptr && !visible) {
+        widgets.picture->hide();
+    }
+}
+
+void InstallationGrid::ShowStation(int row, std::optional<StationKind> kind, const QString& toolTip)
+{
+    RowWidgets& widgets = Row(row);
+    for (QWidget* cell : {static_cast<QWidget*>(widgets.serial), static_cast<QWidget*>(widgets.version),
+                          static_cast<QWidget*>(widgets.name)}) {
+        if (cell != nullptr) {
+            cell->setToolTip(toolTip);
         }
+    }
+    if (widgets.picture != nullptr) {
+        widgets.picture->setPixmap(kind ? StationPixmap(*kind) : QPixmap());
+        widgets.picture->setToolTip(toolTip);
+        widgets.picture->setVisible(kind.has_value());
     }
 }
 
@@ -198,11 +212,7 @@ void InstallationGrid::ShowRow(int row, const RowIdentity& identity, bool visibl
             widgets.name->setText(QString::fromStdString(identity.name));
         }
     }
-    widgets.serial->setVisible(visible);
-    widgets.version->setVisible(visible);
-    if (widgets.name != nullptr) {
-        widgets.name->setVisible(visible);
-    }
+    ShowIdentity(widgets, visible);
 }
 
 void InstallationGrid::SetAvailableVersion(int row, const std::string& text)

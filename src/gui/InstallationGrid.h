@@ -3,12 +3,15 @@
 #include <QFrame>
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "model/GridRows.h"
+#include "model/StationKind.h"
 #include "model/UpdateHost.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 
 namespace quorfw {
@@ -31,6 +34,12 @@ public:
     // of its own shape for each outcome (so that it is told apart without colour), and the
     // state's tool tip. A new update-state text removes both.
     void SetRestartCheck(int row, RestartCheck check);
+    // The station a shown row holds: the picture of its kind in front of the row, and the
+    // tool tip of its picture and identity cells. Hidden with the row's identity, and for
+    // no kind (the row holds no station).
+    void ShowStation(int row, std::optional<StationKind> kind, const QString& toolTip);
+    // The picture of a row, named "station<row>" ("station-unit" for the unit row).
+    [[nodiscard]] const QLabel* StationPicture(int row) { return Row(row).picture; }
 
 private:
     struct RowWidgets {
@@ -40,9 +49,11 @@ private:
         QLineEdit* available = nullptr;
         QLineEdit* state = nullptr;
         QAction* stateIcon = nullptr;
+        QLabel* picture = nullptr;  // none for rows a scan never fills
     };
 
     void RemoveStateIcon(RowWidgets& widgets);
+    void ShowIdentity(RowWidgets& widgets, bool visible);
 
     [[nodiscard]] RowWidgets& Row(int row);
 

@@ -5,6 +5,7 @@
 
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/InstallationGrid.h"
+#include "model/StationKind.h"
 
 namespace quorfw {
 
@@ -68,7 +69,16 @@ void WindowHost::ResetDisplay()
 
 void WindowHost::ShowRow(int row, const RowIdentity& identity, bool visible)
 {
-    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.Grid().ShowRow(row, identity, visible); });
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) {
+        dlg.Grid().ShowRow(row, identity, visible);
+        // The worker filled the row's cells before this call and waits for its end.
+        if (const RowCells& cells = dlg.model().Cells(row); visible && RowHoldsStation(cells)) {
+            dlg.Grid().ShowStation(row, StationKindOf(row, cells.type),
+                                   QString::fromStdString(StationToolTip(row, cells)));
+        } else {
+            dlg.Grid().ShowStation(row, std::nullopt, {});
+        }
+    });
 }
 
 void WindowHost::SetAvailableVersion(int row, const std::string& text)

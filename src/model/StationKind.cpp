@@ -24,6 +24,11 @@ StationKind StationKindOf(int row, std::uint32_t type)
     }
 }
 
+bool RowHoldsStation(const RowCells& cells)
+{
+    return cells.address != 0 || !cells.identity.serial.empty();
+}
+
 std::string StationKindText(StationKind kind)
 {
     switch (kind) {

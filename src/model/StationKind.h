@@ -15,6 +15,9 @@ enum class StationKind { ControlUnit = 0, FingerScanner = 1, Keypad = 2, OtherRe
 // type is not known (its information read failed) counts as some other reader.
 [[nodiscard]] StationKind StationKindOf(int row, std::uint32_t type);
 
+// The row's cells show a station: a slot a scan found empty is shown with empty cells.
+[[nodiscard]] bool RowHoldsStation(const RowCells& cells);
+
 // The kind's name in the user's language.
 [[nodiscard]] std::string StationKindText(StationKind kind);
 

@@ -95,7 +95,15 @@ TEST(WindowViewTest, RowsSayWhatTheirStationIs)
         cells.address = c.address;
         EXPECT_EQ(StationKindOf(c.row, c.type), c.kind) << c.tip;
         EXPECT_EQ(StationToolTip(c.row, cells), c.tip);
+        EXPECT_TRUE(RowHoldsStation(cells)) << c.tip;
     }
+    // An update shows every scanned row again, the empty slots too: those show no station.
+    RowCells empty;
+    empty.identityVisible = true;
+    EXPECT_FALSE(RowHoldsStation(empty));
+    RowCells serialOnly;
+    serialOnly.identity.serial = "30070100003456";
+    EXPECT_TRUE(RowHoldsStation(serialOnly));
     // Four kinds, four names: rows of different kinds never read alike.
     std::set<std::string> names;
     for (StationKind kind :
