@@ -39,7 +39,7 @@ public:
     // no kind (the row holds no station).
     void ShowStation(int row, std::optional<StationKind> kind, const QString& toolTip);
     // The picture of a row, named "station<row>" ("station-unit" for the unit row).
-    [[nodiscard]] const QLabel* StationPicture(int row) { return Row(row).picture; }
+    [[nodiscard]] QLabel* StationPicture(int row) { return Row(row).picture; }
 
 private:
     struct RowWidgets {

@@ -170,7 +170,11 @@ private slots:
             QCOMPARE(actions[i]->objectName(), QString::number(order[i]));
             QCOMPARE(actions[i]->text(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].textId));
             QVERIFY(!actions[i]->toolTip().isEmpty());
-            QCOMPARE(actions[i]->toolTip(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].toolTipId));
+            // The tool tip names the command's key.
+            const ToolbarCommand& entry = kToolbarCommands[static_cast<std::size_t>(i)];
+            QCOMPARE(actions[i]->toolTip(),
+                     QStringLiteral("%1 (%2)").arg(UiText(entry.toolTipId),
+                                                   QString::fromUtf8(ToolbarShortcutOf(entry.command))));
         }
         QCOMPARE(actions[0]->text(), QStringLiteral("Scan"));
         QVERIFY(toolbar.findChild<QToolButton*>(ControlName(kCommandAbout)) != nullptr);

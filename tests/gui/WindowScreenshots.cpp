@@ -3,7 +3,8 @@
 // splash, the version list, the package information window and the options dialog: idle,
 // during a download, and opened again while a cancelled download still goes on; the
 // Wiegand settings and the device firmware selection with its question; the question before
-// a backup stops an update; the window once a background download has ended.
+// a backup stops an update; the window once a background download has ended; the toolbar
+// focused from the keyboard with a button's tool tip, and a grid row's tool tip.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QLabel>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -28,6 +32,7 @@
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "gui/InstallationGrid.h"
 #include "gui/QtOwnTexts.h"
 #include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
@@ -56,6 +61,24 @@ bool SaveQuestion(QWidget& parent, std::uint32_t id, const std::string& text, co
     box.show();
     QCoreApplication::processEvents();
     return Save(box, path);
+}
+
+// A tool tip as it shows over widget.
+bool SaveToolTip(QWidget& widget, const QString& text, const QString& path)
+{
+    QToolTip::showText(widget.mapToGlobal(QPoint(0, widget.height())), text, &widget);
+    QCoreApplication::processEvents();
+    bool saved = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("qtooltip_label") && top->isVisible()) {
+            saved = Save(*top, path);
+        }
+    }
+    QToolTip::hideText();
+    if (!saved) {
+        std::fprintf(stderr, "no tool tip for %s\n", qPrintable(path));
+    }
+    return saved;
 }
 
 void WaitForEnd(CModuleUpdate2Dlg& dlg)
@@ -98,6 +121,19 @@ int main(int argc, char** argv)
     dlg.RunCommand(kCommandScan);
     WaitForEnd(dlg);
     bool ok = Save(dlg, dir + "/window-scanned.png");
+    // From the keyboard: the focus moved along the toolbar to the update button, whose tool
+    // tip names its key; the tool tip of a row names its station.
+    dlg.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dlg);
+    auto* scanButton = Control<QToolButton>(dlg, static_cast<int>(kCommandScan));
+    scanButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scanButton, Qt::Key_Right);
+    ok = Save(dlg, dir + "/window-keyboard.png") && ok;
+    ok = SaveToolTip(*Control<QToolButton>(dlg, static_cast<int>(kCommandUpdate)),
+                     dlg.CommandAction(kCommandUpdate)->toolTip(), dir + "/toolbar-tooltip.png") &&
+         ok;
+    QLabel* station = dlg.Grid().StationPicture(1);
+    ok = SaveToolTip(*station, station->toolTip(), dir + "/station-tooltip.png") && ok;
 
     // During the update: once module 0 is being programmed and its transfer is under way.
     bool programming = false;

@@ -72,13 +72,9 @@ QStringList Clipped(CModuleUpdate2Dlg& dlg)
     auto* toolBar = Control<CDlgToolBar>(dlg, ids::kToolBar);
     if (auto* overflow = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
         overflow != nullptr && overflow->isVisible()) {
-        clipped << QStringLiteral("the toolbar shows its overflow arrow (%1 of %2 px, window %3)")
+        clipped << QStringLiteral("the toolbar shows its overflow arrow (%1 of %2 px)")
                        .arg(toolBar->width())
-                       .arg(toolBar->sizeHint().width())
-                       .arg(dlg.width())
-                << QStringLiteral("last button ends at %1, overflow at %2")
-                       .arg(toolBar->widgetForAction(toolBar->actions().back())->geometry().right())
-                       .arg(overflow->geometry().left());
+                       .arg(toolBar->minimumSizeHint().width());
     }
     for (QAction* action : toolBar->actions()) {
         QWidget* button = toolBar->widgetForAction(action);
@@ -96,9 +92,12 @@ QStringList Clipped(CModuleUpdate2Dlg& dlg)
         const QSize hint = label->sizeHint();
         const bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
                                            : hint.width() > label->width() || hint.height() > label->height();
-        const QRect onWindow(label->mapTo(&dlg, QPoint(0, 0)), label->size());
-        if (cut || !dlg.rect().contains(onWindow)) {
-            clipped << QStringLiteral("label \"%1\" is cut").arg(label->text());
+        // Its parents may cut it too: a status bar pane that runs past the window's edge.
+        if (cut || label->visibleRegion().boundingRect() != label->rect()) {
+            clipped << QStringLiteral("label \"%1\" is cut (%2 of %3 px shown)")
+                           .arg(label->text())
+                           .arg(label->visibleRegion().boundingRect().width())
+                           .arg(hint.width());
         }
     }
     for (QLineEdit* cell : dlg.findChildren<QLineEdit*>()) {
@@ -298,7 +297,10 @@ private slots:
         QCOMPARE(lookIn->text() == QStringLiteral("Look in:"), language == "en");
 
         WindowBench bench("fit-" + language);
-        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        // Images large enough that the update estimate after the scan runs to minutes.
+        std::string manifest = InstallationPackageManifest("Fits", kNewerVersions);
+        manifest.replace(manifest.find("size=12K"), 8, "size=900K");
+        QVERIFY(bench.AddPackage("a.qup", manifest));
         CModuleUpdate2Dlg& dlg = bench.Open();
         QVERIFY(dlg.CommandAction(kCommandScan)->toolTip().endsWith("(" + ctrl + ")"));
         dlg.RunCommand(kCommandScan);
@@ -316,7 +318,6 @@ private slots:
         // As the toolbar gets them in the constructor: before the window is shown.
         dlg.show();
         QTRY_VERIFY2((clipped = Clipped(dlg)).isEmpty(), qPrintable(clipped.join("; ")));
-        qInfo("%s: window %d px wide", qPrintable(locale_), dlg.width());
     }
 
     // Each row's picture and tool tip name its station; the name column has its header;
