@@ -251,17 +251,16 @@ private slots:
 
         MessageBoxPrompts boxes;
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-            QTimer::singleShot(0, [key] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, key);
-                }
-            });
+            const auto pressInNextBox = [key] {
+                QTimer::singleShot(0, [key] {
+                    if (QWidget* box = QApplication::activeModalWidget()) {
+                        QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, key);
+                    }
+                });
+            };
+            pressInNextBox();
             QVERIFY(!boxes.AskYesNo(&dlg, kTextStopUpdateQuestion, "Stop?"));
-            QTimer::singleShot(0, [key] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, key);
-                }
-            });
+            pressInNextBox();
             QVERIFY(!boxes.AskOkCancel(&dlg, kTextRestoreConfirm, "Overwrite?"));
         }
     }
