@@ -33,4 +33,35 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     }
 }
 
+bool IsFailedStep(std::uint32_t stringId)
+{
+    switch (stringId) {
+    case kTextBackupFailed:
+    case kTextRestoreFailed:
+    case kTextLogCsvNotCreated:
+    case kTextBackupFileUnreadable:
+    case kTextBackupFileRefused:
+    case kTextRestoreFailedUnchanged:
+    case kTextBackupFileNotCreated:
+    case kTextBackupNotVerified:
+    case kTextNoUnitAnswer:
+    case kTextScanFoundNothing:
+    case kTextUpdateFailed:
+    case kTextInstallationChanged:
+    case kTextRestartNotBack:
+    case kTextRestartOtherVersion:
+    case kTextRestartSettingsLost:
+    case kTextWiegandNotConfirmed:
+    case kTextNothingSentNoUnit:
+    case kTextDeviceFirmwareFailed:
+    case kTextDeviceFirmwareNoScanner:
+    case kTextDeviceFirmwareNotBack:
+    case kTextDeviceFirmwareOtherVersion:
+        return true;
+    default:
+        // The restore's question and "not offered" share the plain look, yet report no failure.
+        return MessageKindOf(stringId) == MessageKind::Error;
+    }
+}
+
 }  // namespace quorfw
