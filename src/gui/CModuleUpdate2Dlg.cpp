@@ -14,10 +14,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "model/ConverterList.h"
 #include "model/DownloadOutcome.h"
+#include "model/MessageKind.h"
+#include "model/PackageDrop.h"
+#include "model/StartupPlan.h"
+#include "model/ToolbarCommands.h"
+#include "model/UpdateLog.h"
 #include "model/MainCommands.h"
 #include "model/PackageList.h"
 #include "model/StartupSettings.h"
+#include "base/SettingsStore.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/Transport.h"
@@ -39,6 +48,8 @@
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "gui/InstallationGrid.h"
+#include "gui/LogPane.h"
+#include "gui/PackageDropTarget.h"
 #include "gui/SessionProgressBar.h"
 #include "gui/UserDataPrompts.h"
 #include "gui/WindowHost.h"
@@ -120,6 +131,8 @@ void CModuleUpdate2Dlg::BuildControls()
 
     progress_ = new SessionProgressBar([this] { return model_->SessionProgress(); }, body);
     bodyLayout->addWidget(progress_);
+    logPane_ = new LogPane(body);
+    bodyLayout->addWidget(logPane_);
 
     // Status bar: pane 0 the current step, pane 1 the step counter.
     statusBar_ = new CDlgStatusBar(this);
@@ -131,6 +144,23 @@ void CModuleUpdate2Dlg::BuildControls()
         optionsTimer_->stop();
         RunCommand(kCommandOptions);
     });
+
+    converterTimer_ = new QTimer(this);
+    converterTimer_->setInterval(kConverterPollMs);
+    connect(converterTimer_, &QTimer::timeout, this, &CModuleUpdate2Dlg::PollConverters);
+    converterTimer_->start();
+    new PackageDropTarget(
+        *this, context_.prompts,
+        [this]() -> std::optional<std::filesystem::path> {
+            if (OperationRunning() || model_->Busy() || runner_->state() == OperationRunner::State::Closed) {
+                return std::nullopt;
+            }
+            return std::filesystem::path(model_->packageFolder);
+        },
+        [this](const PackageDropOutcome& outcome) {
+            ReloadPackages();
+            OnSetStatusText(FormatUiString(kTextDropCopiedCount, outcome.copied));
+        });
 
     connect(converterSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnConverterChosen);
     connect(packageSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnPackageChosen);
@@ -147,6 +177,10 @@ void CModuleUpdate2Dlg::BuildControls()
     connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::backgroundRunEnded, this, &CModuleUpdate2Dlg::OnBackgroundDownloadEnded);
+    connect(optionsDlg_, &COptionDlg::startupCheckEnded, this, [this](int downloadResult) {
+        OnBackgroundDownloadEnded(downloadResult);
+        statusBar_->SetPaneText(0, UiText(StartupCheckEndText(downloadResult)));
+    });
     BuildCommandTable();
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
@@ -242,26 +276,82 @@ void CModuleUpdate2Dlg::InitDialog()
     LoadPackageList(model, *host_);
     model.infoEnabled = false;
     infoButton_->setEnabled(false);
-    if (startup.reminderDue) {
-        context_.prompts.Message(this, startup.reminderText, LoadUiString(startup.reminderText));
-    }
     model.downgradeAllowed = startup.downgradeAllowed;
-    if (startup.openOptionsDialog) {
+    const StartupPlan plan =
+        PlanStartup({!model.packages.empty(), startup.searchedBefore, startup.reminderDue, startup.reminderText,
+                     startup.openOptionsDialog, ReadStartupCheckMode(context_.settings)});
+    if (plan.welcome) {
+        Welcome();
+    }
+    if (plan.message != 0) {
+        context_.prompts.Message(this, plan.message, LoadUiString(plan.message));
+    }
+    if (plan.check == StartupCheck::Dialog) {
         optionsTimer_->start();
+    } else if (plan.check == StartupCheck::Background && optionsDlg_->StartCheckWithoutDialog(model.packageFolder)) {
+        statusBar_->SetPaneText(0, UiText(kTextStartupCheckRunning));
     }
     RefreshCommands();
 }
 
 void CModuleUpdate2Dlg::FillConverterSelector(const std::string& converterId, int usbIndex)
 {
+    const std::vector<std::string> converters = context_.transport.Enumerate();
+    const int index = ChooseConverter(converters, converterId, usbIndex);
+    // A stored id not listed now is still the one to take when it is plugged in.
+    wantedConverter_ = !converterId.empty() || index < 0 ? converterId : converters[static_cast<std::size_t>(index)];
+    ShowConverters(converters, index);
+}
+
+void CModuleUpdate2Dlg::ShowConverters(const std::vector<std::string>& converters, int index)
+{
     MainModel& model = *model_;
-    model.converters = context_.transport.Enumerate();
+    model.converters = converters;
     converterSelector_->clear();
     for (const std::string& id : model.converters) {
         converterSelector_->addItem(QString::fromStdString(ConverterEntryText(id)));
     }
-    model.converterIndex = ChooseConverter(model.converters, converterId, usbIndex);
+    model.converterIndex = index;
     converterSelector_->setCurrentIndex(model.converterIndex);
+}
+
+void CModuleUpdate2Dlg::PollConverters()
+{
+    // An operation holds its converter: the list stays as it is until the run has ended.
+    if (OperationRunning() || model_->Busy() || runner_->state() == OperationRunner::State::Closed) {
+        return;
+    }
+    const std::vector<std::string> listed = context_.transport.Enumerate();
+    const ConverterListFollow follow =
+        FollowConverterList(model_->converters, model_->converterIndex, listed, wantedConverter_);
+    if (follow.changed) {
+        ShowConverters(listed, follow.index);
+        RefreshCommands();
+    }
+}
+
+void CModuleUpdate2Dlg::Welcome()
+{
+    // "Download" as the toolbar names the command it leads to.
+    const auto download = std::find_if(kToolbarCommands.begin(), kToolbarCommands.end(),
+                                       [](const ToolbarCommand& c) { return c.command == kCommandOptions; });
+    const std::vector<std::string> choices{LoadUiString(download->textId), LoadUiString(kTextWelcomeChooseFolder),
+                                           LoadUiString(kTextWelcomeLater)};
+    switch (context_.prompts.Choose(this, kTextWelcome, FormatUiString(kTextWelcome, model_->packageFolder), choices)) {
+    case 0:
+        optionsTimer_->start();
+        return;
+    case 1:
+        if (const auto folder =
+                context_.prompts.ChooseFolder(this, LoadUiString(kTextChooseFolderTitle), model_->packageFolder)) {
+            model_->packageFolder = folder->ends_with('/') ? *folder : *folder + "/";
+            (void)context_.settings.WriteString(kSettingPath, model_->packageFolder);
+            ReloadPackages();
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 QAction* CModuleUpdate2Dlg::CommandAction(std::uint32_t command) const
@@ -356,6 +446,7 @@ void CModuleUpdate2Dlg::CloseWithoutAsking()
 void CModuleUpdate2Dlg::Close(bool logFirst)
 {
     optionsTimer_->stop();
+    converterTimer_->stop();
     runner_->Close(logFirst, [this] {
         progress_->StopFollowing();
         // A download left going by the options dialog's Cancel is stopped too, not waited for.
@@ -399,6 +490,9 @@ void CModuleUpdate2Dlg::OnConverterChosen(int index)
         return;
     }
     model_->converterIndex = index;
+    if (index >= 0 && index < static_cast<int>(model_->converters.size())) {
+        wantedConverter_ = model_->converters[static_cast<std::size_t>(index)];
+    }
 }
 
 void CModuleUpdate2Dlg::OnInfo()
@@ -524,6 +618,11 @@ void CModuleUpdate2Dlg::OnFileNotWritten(const std::string& reason)
     const std::string text = FormatUiString(kTextFileNotWritten, reason);
     OnSetStatusText(text);
     filesNotWritten_.push_back(text);
+}
+
+void CModuleUpdate2Dlg::OnLogged(std::uint32_t stringId, const std::string& text)
+{
+    logPane_->AddEntry(LogEntryLines(context_.clock.WallTime(), text), IsFailedStep(stringId));
 }
 
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)

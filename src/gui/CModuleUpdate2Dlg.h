@@ -37,6 +37,7 @@ class CUpdateListDlg;
 class CWiegandDlg;
 class Clock;
 class InstallationGrid;
+class LogPane;
 class SettingsStore;
 class Transport;
 class UpdateFile;
@@ -109,6 +110,12 @@ public:
     // A worker's call waiting for the window's thread (WindowHost).
     Q_INVOKABLE void ServeHostCall();
 
+    // Timer 4: the converter list follows converters plugged in and pulled out while no
+    // operation runs, keeping the chosen converter by its id.
+    static constexpr int kConverterPollMs = 2000;
+    void PollConverters();
+    [[nodiscard]] LogPane& Log() { return *logPane_; }
+
     // --- The host's calls, on the window's thread. The grid shows the rows, the runner
     // decides which of the worker's messages reach the user. ---
     [[nodiscard]] InstallationGrid& Grid() { return *grid_; }
@@ -129,6 +136,9 @@ public:
     // a message once the run has ended (a box now would hold the worker up mid-transfer).
     void OnFileNotWritten(const std::string& reason);
     void OnOperationEnded(bool succeeded);
+    // An entry the operation appended to the update log: into the log pane, which a failed
+    // step opens.
+    void OnLogged(std::uint32_t stringId, const std::string& text);
 
 signals:
     // Status pane 1 was given the step counter of (done, total).
@@ -149,6 +159,9 @@ private:
     void BuildCommandTable();
     void InitDialog();
     void FillConverterSelector(const std::string& converterId, int usbIndex);
+    void ShowConverters(const std::vector<std::string>& converters, int index);
+    // A fresh installation's welcome: the download, another package folder, or later.
+    void Welcome();
 
     void OnPackageChosen(int index);
     void OnConverterChosen(int index);
@@ -187,7 +200,11 @@ private:
     QLineEdit* description_ = nullptr;
     SessionProgressBar* progress_ = nullptr;
     InstallationGrid* grid_ = nullptr;
-    QTimer* optionsTimer_ = nullptr;  // timer 3
+    QTimer* optionsTimer_ = nullptr;    // timer 3
+    QTimer* converterTimer_ = nullptr;  // timer 4
+    LogPane* logPane_ = nullptr;
+    // The converter the user chose (or "Converter" at start), selected whenever it is listed.
+    std::string wantedConverter_;
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
     // The texts of files not written in the running operation, for its end.

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include "model/MessageKind.h"
 
@@ -84,6 +87,36 @@ std::optional<std::string> MessageBoxPrompts::ChooseSaveFile(QWidget* parent, co
 std::optional<std::string> MessageBoxPrompts::ChooseOpenFile(QWidget* parent, const FileDialogRequest& request)
 {
     return RunFileDialog(parent, request, false);
+}
+
+int MessageBoxPrompts::Choose(QWidget* parent, std::uint32_t, const std::string& text,
+                              const std::vector<std::string>& choices)
+{
+    QMessageBox box(QMessageBox::Information, Caption(parent), QString::fromStdString(text), QMessageBox::NoButton,
+                    parent);
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& choice : choices) {
+        buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
+    }
+    if (!buttons.empty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        // Escape closes the box as the last choice does: "later".
+        box.setEscapeButton(buttons.back());
+    }
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+}
+
+std::optional<std::string> MessageBoxPrompts::ChooseFolder(QWidget* parent, const std::string& title,
+                                                           const std::string& start)
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), QString::fromStdString(start));
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder.toStdString();
 }
 
 }  // namespace quorfw

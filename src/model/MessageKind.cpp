@@ -44,7 +44,6 @@ bool IsFailedStep(std::uint32_t stringId)
     case kTextRestoreFailedUnchanged:
     case kTextBackupFileNotCreated:
     case kTextBackupNotVerified:
-    case kTextNoUnitAnswer:
     case kTextScanFoundNothing:
     case kTextUpdateFailed:
     case kTextInstallationChanged:
@@ -59,6 +58,7 @@ bool IsFailedStep(std::uint32_t stringId)
     case kTextDeviceFirmwareOtherVersion:
         return true;
     default:
+        // "The control unit does not answer; scanning the bus" is a step on the way, no failure.
         // The restore's question and "not offered" share the plain look, yet report no failure.
         return MessageKindOf(stringId) == MessageKind::Error;
     }

@@ -58,8 +58,10 @@ TEST(MessageKindTest, FailedStepsAreTheLogEntriesThatNeedALook)
         // A question and a note share the failures' plain look without being one.
         {kTextRestoreConfirm, false},
         {kTextUpdateNotOffered, false},
+        // The scan goes on over the bus when the unit does not answer at once.
+        {kTextNoUnitAnswer, false},
         // Found, sent or verified less than asked.
-        {kTextNoUnitAnswer, true},
+        {kTextScanFoundNothing, true},
         {kTextUpdateFailed, true},
         {kTextRestartNotBack, true},
         {kTextRestartOtherVersion, true},
