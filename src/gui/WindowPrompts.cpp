@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <algorithm>
+#include <memory>
 
 #include "model/MessageKind.h"
 
@@ -89,23 +89,32 @@ std::optional<std::string> MessageBoxPrompts::ChooseOpenFile(QWidget* parent, co
     return RunFileDialog(parent, request, false);
 }
 
+QMessageBox* NewChoiceBox(QWidget* parent, const std::string& text, const std::vector<std::string>& choices)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, Caption(parent), QString::fromStdString(text),
+                                QMessageBox::NoButton, parent);
+    QPushButton* first = nullptr;
+    QPushButton* last = nullptr;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        last = box->addButton(QString::fromStdString(choices[i]), QMessageBox::AcceptRole);
+        last->setProperty("choice", static_cast<int>(i));
+        first = first != nullptr ? first : last;
+    }
+    if (first != nullptr) {
+        box->setDefaultButton(first);
+        // Escape closes the box as the last choice does: "later".
+        box->setEscapeButton(last);
+    }
+    return box;
+}
+
 int MessageBoxPrompts::Choose(QWidget* parent, std::uint32_t, const std::string& text,
                               const std::vector<std::string>& choices)
 {
-    QMessageBox box(QMessageBox::Information, Caption(parent), QString::fromStdString(text), QMessageBox::NoButton,
-                    parent);
-    std::vector<QAbstractButton*> buttons;
-    for (const std::string& choice : choices) {
-        buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
-    }
-    if (!buttons.empty()) {
-        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-        // Escape closes the box as the last choice does: "later".
-        box.setEscapeButton(buttons.back());
-    }
-    box.exec();
-    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
-    return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+    std::unique_ptr<QMessageBox> box(NewChoiceBox(parent, text, choices));
+    box->exec();
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked != nullptr && clicked->property("choice").isValid() ? clicked->property("choice").toInt() : -1;
 }
 
 std::optional<std::string> MessageBoxPrompts::ChooseFolder(QWidget* parent, const std::string& title,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace quorfw {
@@ -50,6 +51,11 @@ public:
     [[nodiscard]] virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title,
                                                                   const std::string& start) = 0;
 };
+
+// The box MessageBoxPrompts::Choose runs: one button per choice, the first the default,
+// Escape the last. Owned by the parent.
+[[nodiscard]] QMessageBox* NewChoiceBox(QWidget* parent, const std::string& text,
+                                        const std::vector<std::string>& choices);
 
 class MessageBoxPrompts final : public WindowPrompts {
 public:

@@ -172,6 +172,33 @@ private slots:
         QCOMPARE(PaneLines(dlg), FileLines(bench));
     }
 
+    // A fresh installation gets one box, the welcome; its second choice takes another
+    // package folder, which is loaded and kept.
+    void theWelcomeOfAFreshInstallationTakesAnotherPackageFolder()
+    {
+        WindowBench bench("welcome");
+        bench.settings.Remove(kSettingLastUpdate);
+        ScratchFolder other;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        QVERIFY2(BuildPackageFromManifest(InstallationPackageManifest("Elsewhere", kNewerVersions), other.Path(), false,
+                                          bytes, error),
+                 error.c_str());
+        other.Write("a.qup", std::string(bytes.begin(), bytes.end()));
+        bench.prompts.choiceAnswers.push_back(1);
+        bench.prompts.folderAnswers.push_back(other.Path().string());
+        CModuleUpdate2Dlg& dlg = bench.Open();
+
+        QCOMPARE(bench.prompts.choiceBoxes, std::vector<std::uint32_t>{kTextWelcome});
+        QVERIFY(bench.prompts.messages.empty());
+        const std::string folder = other.Path().string() + "/";
+        QCOMPARE(dlg.model().packageFolder, folder);
+        QCOMPARE(bench.settings.ReadString(kSettingPath, ""), folder);
+        QCOMPARE(dlg.model().packages.size(), std::size_t{1});
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QCOMPARE(Control<QComboBox>(dlg, ids::kPackageSelector)->count(), 1);
+    }
+
     // Converters plugged in and pulled out while no operation runs: the chosen one is taken
     // again by its id when it is back; during an operation the list stays as it is.
     void theConverterListFollowsPlugAndUnplug()
