@@ -60,17 +60,6 @@ bool Enabled(CModuleUpdate2Dlg& dlg, std::uint32_t command)
     return dlg.CommandAction(command)->isEnabled();
 }
 
-// Runs a command from the toolbar, as a click does, and waits until its worker has ended.
-bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command)
-{
-    dlg.CommandAction(command)->trigger();
-    if (!dlg.OperationRunning()) {
-        return false;
-    }
-    QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
-    return ended.wait(kRunTimeoutMs) && ended.first().first().toBool();
-}
-
 // The bench's converter serving an installation file of data/.
 void ServeDataFile(WindowBench& bench, const char* file)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -142,6 +144,18 @@ public:
 private:
     std::vector<std::string> ids_;
 };
+
+// Runs a command from the toolbar, as a click does, and waits until its worker has ended:
+// true when it started and ended successfully.
+inline bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command, int timeoutMs = 60000)
+{
+    dlg.CommandAction(command)->trigger();
+    if (!dlg.OperationRunning()) {
+        return false;
+    }
+    QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
+    return ended.wait(timeoutMs) && ended.first().first().toBool();
+}
 
 // Section versions newer than the built-in installation's (unit, scanner type 5, scanner
 // type 6, keypad): a package with them offers an update.

@@ -27,16 +27,6 @@ namespace ids = controlid::window;
 
 constexpr int kRunTimeoutMs = 60000;
 
-bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command)
-{
-    dlg.CommandAction(command)->trigger();
-    if (!dlg.OperationRunning()) {
-        return false;
-    }
-    QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
-    return ended.wait(kRunTimeoutMs) && ended.first().first().toBool();
-}
-
 QStringList PaneLines(CModuleUpdate2Dlg& dlg)
 {
     return dlg.Log().Lines().toPlainText().split('\n', Qt::SkipEmptyParts);
