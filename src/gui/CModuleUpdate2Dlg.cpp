@@ -14,14 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-#include "model/ConverterList.h"
 #include "model/DownloadOutcome.h"
 #include "model/MessageKind.h"
 #include "model/PackageDrop.h"
 #include "model/StartupPlan.h"
-#include "model/ToolbarCommands.h"
 #include "model/UpdateLog.h"
 #include "model/MainCommands.h"
 #include "model/PackageList.h"
@@ -46,12 +42,14 @@
 #include "gui/CUpdateListDlg.h"
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
+#include "gui/ConverterFollower.h"
 #include "gui/GuiText.h"
 #include "gui/InstallationGrid.h"
 #include "gui/LogPane.h"
 #include "gui/PackageDropTarget.h"
 #include "gui/SessionProgressBar.h"
 #include "gui/UserDataPrompts.h"
+#include "gui/WelcomeBox.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
 
@@ -145,17 +143,13 @@ void CModuleUpdate2Dlg::BuildControls()
         RunCommand(kCommandOptions);
     });
 
-    converterTimer_ = new QTimer(this);
-    converterTimer_->setInterval(kConverterPollMs);
-    connect(converterTimer_, &QTimer::timeout, this, &CModuleUpdate2Dlg::PollConverters);
-    converterTimer_->start();
+    converters_ = new ConverterFollower(
+        *converterSelector_, *model_, context_.transport, [this] { return Idle(); }, this);
+    connect(converters_, &ConverterFollower::listChanged, this, &CModuleUpdate2Dlg::RefreshCommands);
     new PackageDropTarget(
         *this, context_.prompts,
         [this]() -> std::optional<std::filesystem::path> {
-            if (OperationRunning() || model_->Busy() || runner_->state() == OperationRunner::State::Closed) {
-                return std::nullopt;
-            }
-            return std::filesystem::path(model_->packageFolder);
+            return Idle() ? std::optional(std::filesystem::path(model_->packageFolder)) : std::nullopt;
         },
         [this](const PackageDropOutcome& outcome) {
             ReloadPackages();
@@ -281,7 +275,14 @@ void CModuleUpdate2Dlg::InitDialog()
         PlanStartup({!model.packages.empty(), startup.searchedBefore, startup.reminderDue, startup.reminderText,
                      startup.openOptionsDialog, ReadStartupCheckMode(context_.settings)});
     if (plan.welcome) {
-        Welcome();
+        const WelcomeAnswer answer = AskWelcome(context_.prompts, this, model.packageFolder);
+        if (answer.download) {
+            optionsTimer_->start();
+        } else if (answer.folder) {
+            model.packageFolder = *answer.folder;
+            (void)context_.settings.WriteString(kSettingPath, model.packageFolder);
+            ReloadPackages();
+        }
     }
     if (plan.message != 0) {
         context_.prompts.Message(this, plan.message, LoadUiString(plan.message));
@@ -296,62 +297,12 @@ void CModuleUpdate2Dlg::InitDialog()
 
 void CModuleUpdate2Dlg::FillConverterSelector(const std::string& converterId, int usbIndex)
 {
-    const std::vector<std::string> converters = context_.transport.Enumerate();
-    const int index = ChooseConverter(converters, converterId, usbIndex);
-    // A stored id not listed now is still the one to take when it is plugged in.
-    wantedConverter_ = !converterId.empty() || index < 0 ? converterId : converters[static_cast<std::size_t>(index)];
-    ShowConverters(converters, index);
+    converters_->Fill(converterId, usbIndex);
 }
 
-void CModuleUpdate2Dlg::ShowConverters(const std::vector<std::string>& converters, int index)
+bool CModuleUpdate2Dlg::Idle() const
 {
-    MainModel& model = *model_;
-    model.converters = converters;
-    converterSelector_->clear();
-    for (const std::string& id : model.converters) {
-        converterSelector_->addItem(QString::fromStdString(ConverterEntryText(id)));
-    }
-    model.converterIndex = index;
-    converterSelector_->setCurrentIndex(model.converterIndex);
-}
-
-void CModuleUpdate2Dlg::PollConverters()
-{
-    // An operation holds its converter: the list stays as it is until the run has ended.
-    if (OperationRunning() || model_->Busy() || runner_->state() == OperationRunner::State::Closed) {
-        return;
-    }
-    const std::vector<std::string> listed = context_.transport.Enumerate();
-    const ConverterListFollow follow =
-        FollowConverterList(model_->converters, model_->converterIndex, listed, wantedConverter_);
-    if (follow.changed) {
-        ShowConverters(listed, follow.index);
-        RefreshCommands();
-    }
-}
-
-void CModuleUpdate2Dlg::Welcome()
-{
-    // "Download" as the toolbar names the command it leads to.
-    const auto download = std::find_if(kToolbarCommands.begin(), kToolbarCommands.end(),
-                                       [](const ToolbarCommand& c) { return c.command == kCommandOptions; });
-    const std::vector<std::string> choices{LoadUiString(download->textId), LoadUiString(kTextWelcomeChooseFolder),
-                                           LoadUiString(kTextWelcomeLater)};
-    switch (context_.prompts.Choose(this, kTextWelcome, FormatUiString(kTextWelcome, model_->packageFolder), choices)) {
-    case 0:
-        optionsTimer_->start();
-        return;
-    case 1:
-        if (const auto folder =
-                context_.prompts.ChooseFolder(this, LoadUiString(kTextChooseFolderTitle), model_->packageFolder)) {
-            model_->packageFolder = folder->ends_with('/') ? *folder : *folder + "/";
-            (void)context_.settings.WriteString(kSettingPath, model_->packageFolder);
-            ReloadPackages();
-        }
-        return;
-    default:
-        return;
-    }
+    return !OperationRunning() && !model_->Busy() && runner_->state() != OperationRunner::State::Closed;
 }
 
 QAction* CModuleUpdate2Dlg::CommandAction(std::uint32_t command) const
@@ -446,7 +397,7 @@ void CModuleUpdate2Dlg::CloseWithoutAsking()
 void CModuleUpdate2Dlg::Close(bool logFirst)
 {
     optionsTimer_->stop();
-    converterTimer_->stop();
+    converters_->Stop();
     runner_->Close(logFirst, [this] {
         progress_->StopFollowing();
         // A download left going by the options dialog's Cancel is stopped too, not waited for.
@@ -489,10 +440,7 @@ void CModuleUpdate2Dlg::OnConverterChosen(int index)
     if (OperationRunning() || model_->Busy()) {
         return;
     }
-    model_->converterIndex = index;
-    if (index >= 0 && index < static_cast<int>(model_->converters.size())) {
-        wantedConverter_ = model_->converters[static_cast<std::size_t>(index)];
-    }
+    converters_->Chosen(index);
 }
 
 void CModuleUpdate2Dlg::OnInfo()

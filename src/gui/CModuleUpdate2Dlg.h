@@ -36,6 +36,7 @@ class CUpdDeviceDlg;
 class CUpdateListDlg;
 class CWiegandDlg;
 class Clock;
+class ConverterFollower;
 class InstallationGrid;
 class LogPane;
 class SettingsStore;
@@ -110,10 +111,8 @@ public:
     // A worker's call waiting for the window's thread (WindowHost).
     Q_INVOKABLE void ServeHostCall();
 
-    // Timer 4: the converter list follows converters plugged in and pulled out while no
-    // operation runs, keeping the chosen converter by its id.
-    static constexpr int kConverterPollMs = 2000;
-    void PollConverters();
+    // The converter list, following converters plugged in and pulled out.
+    [[nodiscard]] ConverterFollower& Converters() { return *converters_; }
     [[nodiscard]] LogPane& Log() { return *logPane_; }
 
     // --- The host's calls, on the window's thread. The grid shows the rows, the runner
@@ -159,9 +158,8 @@ private:
     void BuildCommandTable();
     void InitDialog();
     void FillConverterSelector(const std::string& converterId, int usbIndex);
-    void ShowConverters(const std::vector<std::string>& converters, int index);
-    // A fresh installation's welcome: the download, another package folder, or later.
-    void Welcome();
+    // No operation holds the converter or the package folder.
+    [[nodiscard]] bool Idle() const;
 
     void OnPackageChosen(int index);
     void OnConverterChosen(int index);
@@ -200,11 +198,9 @@ private:
     QLineEdit* description_ = nullptr;
     SessionProgressBar* progress_ = nullptr;
     InstallationGrid* grid_ = nullptr;
-    QTimer* optionsTimer_ = nullptr;    // timer 3
-    QTimer* converterTimer_ = nullptr;  // timer 4
+    QTimer* optionsTimer_ = nullptr;  // timer 3
+    ConverterFollower* converters_ = nullptr;
     LogPane* logPane_ = nullptr;
-    // The converter the user chose (or "Converter" at start), selected whenever it is listed.
-    std::string wantedConverter_;
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
     // The texts of files not written in the running operation, for its end.

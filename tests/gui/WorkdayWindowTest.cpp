@@ -12,6 +12,7 @@
 
 #include "base/UiStringIds.h"
 #include "gui/ControlIds.h"
+#include "gui/ConverterFollower.h"
 #include "gui/GuiText.h"
 #include "gui/LogPane.h"
 #include "model/MainCommands.h"
@@ -214,7 +215,7 @@ private slots:
         };
         for (const Step& step : steps) {
             converters.plugged = step.plugged;
-            dlg.PollConverters();
+            dlg.Converters().Poll();
             QCOMPARE(SelectorTexts(dlg), step.listed);
             QCOMPARE(Chosen(dlg), step.chosen);
             QCOMPARE(dlg.model().converters[static_cast<std::size_t>(dlg.model().converterIndex)],
@@ -226,7 +227,7 @@ private slots:
         selector->setCurrentIndex(2);
         emit selector->activated(2);
         converters.plugged = {"FT2"};
-        dlg.PollConverters();
+        dlg.Converters().Poll();
         QCOMPARE(Chosen(dlg), QStringLiteral("sim"));
 
         // While a scan runs on it, a plug changes nothing; after it, the list follows.
@@ -234,18 +235,16 @@ private slots:
         QVERIFY(dlg.OperationRunning());
         QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
         converters.plugged = {"FT4", "FT2"};
-        dlg.PollConverters();
+        dlg.Converters().Poll();
         QCOMPARE(SelectorTexts(dlg), (QStringList{"930105FT2", "sim"}));
         QVERIFY(ended.wait(kRunTimeoutMs));
-        dlg.PollConverters();
+        dlg.Converters().Poll();
         QCOMPARE(SelectorTexts(dlg), (QStringList{"930105FT4", "930105FT2", "sim"}));
         QCOMPARE(Chosen(dlg), QStringLiteral("sim"));
 
         // The window's own timer polls every two seconds.
-        const QList<QTimer*> timers = dlg.findChildren<QTimer*>();
-        QVERIFY(std::any_of(timers.begin(), timers.end(), [](QTimer* t) {
-            return t->isActive() && t->interval() == CModuleUpdate2Dlg::kConverterPollMs;
-        }));
+        QVERIFY(dlg.Converters().Timer().isActive());
+        QCOMPARE(dlg.Converters().Timer().interval(), ConverterFollower::kPollMs);
     }
 
     // One good and one damaged package dropped together: the good one is copied and loaded,
