@@ -120,7 +120,7 @@ QStringList Clipped(CModuleUpdate2Dlg& dlg)
 
 }  // namespace
 
-class WorkingDayTest : public QObject {
+class KeysAndLanguagesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -385,5 +385,5 @@ private:
 
 }  // namespace quorfw::test
 
-QTEST_MAIN(quorfw::test::WorkingDayTest)
-#include "WorkingDayTest.moc"
+QTEST_MAIN(quorfw::test::KeysAndLanguagesTest)
+#include "KeysAndLanguagesTest.moc"
