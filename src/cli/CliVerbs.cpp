@@ -1,6 +1,7 @@
 #include "cli/CliVerbs.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/ProgramVersion.h"
 #include "cli/CliTrace.h"
@@ -162,7 +163,7 @@ std::string CliHelp()
             AppendOptionLine(help, option);
         }
     }
-    help += "      --version           show the program's version and exit\n";
+    AppendOptionLine(help, CliOption{"--version", 0, 0, false, "", "show the program's version and exit"});
     help +=
         "\nquorfwupdate COMMAND --help (or quorfwupdate help COMMAND) shows a command's options and an\n"
         "example; man quorfwupdate has the whole manual.\n";
@@ -171,8 +172,9 @@ std::string CliHelp()
 
 std::string CliVerbHelp(const CliVerb& verb)
 {
-    std::string help =
-        "usage: quorfwupdate " + std::string(verb.synopsis) + "\n" + std::string(verb.description) + ".\n\nOptions:\n";
+    std::string description(verb.description);
+    description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+    std::string help = "usage: quorfwupdate " + std::string(verb.synopsis) + "\n" + description + ".\n\nOptions:\n";
     for (const CliOption& option : CliOptions()) {
         if ((verb.options & option.bit) != 0 || option.bit == kCliOptionCommon) {
             AppendOptionLine(help, option);
