@@ -125,8 +125,10 @@ TransactionFailure::Kind BusSession::KindOfSendStatus(std::uint32_t status)
     }
 }
 
-BusMessage* BusSession::Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts)
+BusMessage* BusSession::Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts,
+                             std::uint32_t station, std::uint8_t command)
 {
+    Observe(BusStep::Kind::Failed, station, command, attempts, TransactionFailure::Text(kind));
     lastFailure_.kind = kind;
     lastFailure_.lastAnswerFlags = lastFlags;
     lastFailure_.attempts = static_cast<std::uint8_t>(attempts);
@@ -165,17 +167,13 @@ BusMessage* BusSession::Transact(BusMessage& request)
     const std::uint32_t source = request.Source();
     // Sending scrambles the request in place.
     const std::uint8_t command = request.Command();
-    const auto fail = [&](Kind kind, std::uint8_t flags, std::uint32_t waits) {
-        Observe(BusStep::Kind::Failed, destination, command, waits, TransactionFailure::Text(kind));
-        return Fail(kind, flags, waits);
-    };
     if (request.Length() > kMaxRequestLength) {
-        return fail(Kind::TooLong, 0, 0);
+        return Fail(Kind::TooLong, 0, 0, destination, command);
     }
     const std::uint32_t sent = SendFrame(request);
     // A transport failure is left to the waits below; a frame that cannot exist is not.
     if (sent == kSendSessionClosed || sent == kSendUnencodable) {
-        return fail(KindOfSendStatus(sent), 0, 0);
+        return Fail(KindOfSendStatus(sent), 0, 0, destination, command);
     }
     Heard last = Heard::Nothing;
     std::uint8_t lastFlags = 0;
@@ -200,14 +198,14 @@ BusMessage* BusSession::Transact(BusMessage& request)
             SendReRequest(request, source, destination);
         }
         if (!IsOpen()) {
-            return fail(Kind::NotOpen, lastFlags, wait);
+            return Fail(Kind::NotOpen, lastFlags, wait, destination, command);
         }
         if (wait < kAttempts) {
             Observe(BusStep::Kind::Retry, destination, command, wait, HeardText(heard));
         }
     }
     const Kind kind = last == Heard::Busy ? Kind::Busy : last == Heard::Refused ? Kind::Refused : Kind::NoAnswer;
-    return fail(kind, lastFlags, kAttempts);
+    return Fail(kind, lastFlags, kAttempts, destination, command);
 }
 
 BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeoutMs, std::uint32_t delayMs)
@@ -216,16 +214,12 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
     const std::uint32_t destination = request.Destination();
     const std::uint32_t source = request.Source();
     const std::uint8_t command = request.Command();
-    const auto fail = [&](Kind kind, std::uint8_t flags, std::uint32_t waits) {
-        Observe(BusStep::Kind::Failed, destination, command, waits, TransactionFailure::Text(kind));
-        return Fail(kind, flags, waits);
-    };
     if (request.Length() > kMaxRequestLength) {
-        return fail(Kind::TooLong, 0, 0);
+        return Fail(Kind::TooLong, 0, 0, destination, command);
     }
     const std::uint32_t sent = SendFrame(request);
     if (sent != kSendOk) {
-        return fail(KindOfSendStatus(sent), 0, 0);
+        return Fail(KindOfSendStatus(sent), 0, 0, destination, command);
     }
     clock_.SleepMs(delayMs);
     Heard last = Heard::Nothing;
@@ -247,7 +241,7 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
             clock_.SleepMs(kBusyPauseMs);
             SendContinue(request, source, destination);
         } else if (heard == Heard::Refused) {
-            return fail(Kind::Refused, lastFlags, attempt);
+            return Fail(Kind::Refused, lastFlags, attempt, destination, command);
         } else if (heard == Heard::OtherHeaderOnly) {
             clock_.SleepMs(AddMs(timeoutMs, kTimedReRequestExtraMs));
             SendReRequest(request, source, destination);
@@ -261,11 +255,11 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
             (void)AnnounceLinkKey(kAnnounceAll);
         }
         if (!IsOpen()) {
-            return fail(Kind::NotOpen, lastFlags, attempt);
+            return Fail(Kind::NotOpen, lastFlags, attempt, destination, command);
         }
         clock_.SleepMs(timeoutMs);
     }
-    return fail(last == Heard::Busy ? Kind::Busy : Kind::NoAnswer, lastFlags, kAttempts);
+    return Fail(last == Heard::Busy ? Kind::Busy : Kind::NoAnswer, lastFlags, kAttempts, destination, command);
 }
 
 bool BusSession::AnnounceToSlot(const BusMessage& pristine, std::uint32_t address)

@@ -120,7 +120,9 @@ private:
     void SendContinue(BusMessage& request, std::uint32_t source, std::uint32_t destination);
     // The bare header that asks the station to answer again.
     void SendReRequest(BusMessage& request, std::uint32_t source, std::uint32_t destination);
-    [[nodiscard]] BusMessage* Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts);
+    // Records why the transaction to station failed and tells the observer.
+    [[nodiscard]] BusMessage* Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts,
+                                   std::uint32_t station, std::uint8_t command);
     [[nodiscard]] static const char* HeardText(Heard heard);
     // Tells the observer, if any, about one step of the running transaction.
     void Observe(BusStep::Kind kind, std::uint32_t station, std::uint8_t command, std::uint32_t wait,
