@@ -86,6 +86,7 @@ std::string CliTrace::OpenLog(const std::filesystem::path& file)
     std::lock_guard lock(mutex_);
     fd_ = fd;
     file_ = file;
+    logOpened_.store(true);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] std::string OpenLog(const std::filesystem::path& file);
 
     // Someone reads the stream: bus steps are worth formatting.
-    [[nodiscard]] bool Active() const { return verbose_ || fd_ >= 0; }
+    [[nodiscard]] bool Active() const { return verbose_ || logOpened_.load(); }
 
     // Where -v lines go while an operation's host exists; without one they go nowhere.
     void SetTerminal(std::function<void(const std::string&)> terminal);
@@ -51,6 +52,7 @@ private:
     const bool verbose_;
     std::mutex mutex_;
     int fd_ = -1;
+    std::atomic<bool> logOpened_{false};
     std::filesystem::path file_;
     std::function<void(const std::string&)> terminal_;
 };
