@@ -57,7 +57,10 @@ const char* CommandName(std::uint8_t command)
 
 }  // namespace
 
-CliTrace::CliTrace(Clock& clock, CliRunState& run, bool verbose) : clock_(clock), run_(run), verbose_(verbose) {}
+CliTrace::CliTrace(Clock& clock, CliRunState& run, bool verbose)
+    : clock_(clock), run_(run), verbose_(verbose), startMs_(clock.NowMs())
+{
+}
 
 CliTrace::~CliTrace()
 {
@@ -103,7 +106,7 @@ void CliTrace::WriteFile(const std::string& text)
         return;
     }
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%10.3f] ", static_cast<double>(clock_.NowMs()) / 1000.0);
+    std::snprintf(stamp, sizeof stamp, "[%10.3f] ", static_cast<double>(clock_.NowMs() - startMs_) / 1000.0);
     const std::string line = stamp + text + '\n';
     std::size_t done = 0;
     while (done < line.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -50,6 +51,8 @@ private:
     Clock& clock_;
     CliRunState& run_;
     const bool verbose_;
+    // The stamps count from here, the start of the run.
+    const std::uint64_t startMs_;
     std::mutex mutex_;
     int fd_ = -1;
     std::atomic<bool> logOpened_{false};

@@ -206,7 +206,8 @@ TEST_F(CliCommandLineTest, LogFileGetsTheVerboseStreamWhateverTheTerminalShows)
     ASSERT_EQ(Run({"scan", "--simulate", "--folder", Folder(), "-q", "--log", log.string()}), kExitOk) << err_;
     EXPECT_FALSE(Has(err_, "bus: ")) << err_;
     const std::string first = Read(log);
-    EXPECT_TRUE(Has(first, "] run: quorfwupdate scan --simulate")) << first;
+    // Seconds since the start of the run.
+    EXPECT_EQ(first.rfind("[     0.000] run: quorfwupdate scan --simulate", 0), 0u) << first;
     EXPECT_TRUE(Has(first, "] bus: station 0x")) << first;
     EXPECT_TRUE(Has(first, "] exit status 0\n")) << first;
     struct stat status {};
