@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "base/AtomicFileWrite.h"
 
 namespace quorfw {
 
@@ -27,6 +32,24 @@ std::uint32_t ParseBaudRateLine(std::string_view line)
     return static_cast<std::uint32_t>(value);
 }
 
+std::optional<std::uint32_t> ParseBaudRate(std::string_view text)
+{
+    if (text.empty() || text.size() > 7) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value < kMinimumBaudRate || value > kMaximumBaudRate) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::uint32_t ReadBaudRateFile(const std::filesystem::path& file)
 {
     try {
@@ -42,6 +65,25 @@ std::uint32_t ReadBaudRateFile(const std::filesystem::path& file)
     } catch (const std::exception&) {
         return kDefaultBaudRate;
     }
+}
+
+std::string WriteBaudRateFile(const std::filesystem::path& file, std::uint32_t rate)
+{
+    std::string rest;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::string first;
+            std::getline(in, first);
+            if (!in.eof()) {
+                rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+    }
+    const std::string text = std::to_string(rate) + "\n" + rest;
+    const FileWriteResult written =
+        WriteFileAtomically(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return written ? std::string() : written.failure;
 }
 
 }  // namespace quorfw

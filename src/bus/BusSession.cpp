@@ -125,26 +125,55 @@ TransactionFailure::Kind BusSession::KindOfSendStatus(std::uint32_t status)
     }
 }
 
-BusMessage* BusSession::Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts)
+BusMessage* BusSession::Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts,
+                             std::uint32_t station, std::uint8_t command)
 {
+    Observe(BusStep::Kind::Failed, station, command, attempts, TransactionFailure::Text(kind));
     lastFailure_.kind = kind;
     lastFailure_.lastAnswerFlags = lastFlags;
     lastFailure_.attempts = static_cast<std::uint8_t>(attempts);
     return nullptr;
 }
 
+void BusSession::Observe(BusStep::Kind kind, std::uint32_t station, std::uint8_t command, std::uint32_t wait,
+                         const char* reason) const
+{
+    if (observer != nullptr) {
+        observer->OnBusStep(BusStep{kind, station, command, wait, reason});
+    }
+}
+
+const char* BusSession::HeardText(Heard heard)
+{
+    switch (heard) {
+    case Heard::Nothing:
+        return "no answer";
+    case Heard::Busy:
+        return "busy, continue sent";
+    case Heard::Refused:
+        return "refused, asked again";
+    case Heard::OtherHeaderOnly:
+        return "header only, asked again";
+    case Heard::Full:
+        break;
+    }
+    return "answered";
+}
+
 BusMessage* BusSession::Transact(BusMessage& request)
 {
     using Kind = TransactionFailure::Kind;
-    if (request.Length() > kMaxRequestLength) {
-        return Fail(Kind::TooLong, 0, 0);
-    }
     const std::uint32_t destination = request.Destination();
     const std::uint32_t source = request.Source();
+    // Sending scrambles the request in place.
+    const std::uint8_t command = request.Command();
+    if (request.Length() > kMaxRequestLength) {
+        return Fail(Kind::TooLong, 0, 0, destination, command);
+    }
     const std::uint32_t sent = SendFrame(request);
     // A transport failure is left to the waits below; a frame that cannot exist is not.
     if (sent == kSendSessionClosed || sent == kSendUnencodable) {
-        return Fail(KindOfSendStatus(sent), 0, 0);
+        return Fail(KindOfSendStatus(sent), 0, 0, destination, command);
     }
     Heard last = Heard::Nothing;
     std::uint8_t lastFlags = 0;
@@ -154,6 +183,7 @@ BusMessage* BusSession::Transact(BusMessage& request)
         if (heard == Heard::Full) {
             request = answer;
             lastFailure_ = {};
+            Observe(BusStep::Kind::Answered, destination, command, wait, HeardText(heard));
             return &request;
         }
         if (heard != Heard::Nothing) {
@@ -168,24 +198,28 @@ BusMessage* BusSession::Transact(BusMessage& request)
             SendReRequest(request, source, destination);
         }
         if (!IsOpen()) {
-            return Fail(Kind::NotOpen, lastFlags, wait);
+            return Fail(Kind::NotOpen, lastFlags, wait, destination, command);
+        }
+        if (wait < kAttempts) {
+            Observe(BusStep::Kind::Retry, destination, command, wait, HeardText(heard));
         }
     }
     const Kind kind = last == Heard::Busy ? Kind::Busy : last == Heard::Refused ? Kind::Refused : Kind::NoAnswer;
-    return Fail(kind, lastFlags, kAttempts);
+    return Fail(kind, lastFlags, kAttempts, destination, command);
 }
 
 BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeoutMs, std::uint32_t delayMs)
 {
     using Kind = TransactionFailure::Kind;
-    if (request.Length() > kMaxRequestLength) {
-        return Fail(Kind::TooLong, 0, 0);
-    }
     const std::uint32_t destination = request.Destination();
     const std::uint32_t source = request.Source();
+    const std::uint8_t command = request.Command();
+    if (request.Length() > kMaxRequestLength) {
+        return Fail(Kind::TooLong, 0, 0, destination, command);
+    }
     const std::uint32_t sent = SendFrame(request);
     if (sent != kSendOk) {
-        return Fail(KindOfSendStatus(sent), 0, 0);
+        return Fail(KindOfSendStatus(sent), 0, 0, destination, command);
     }
     clock_.SleepMs(delayMs);
     Heard last = Heard::Nothing;
@@ -196,6 +230,7 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
         if (heard == Heard::Full) {
             request = answer;
             lastFailure_ = {};
+            Observe(BusStep::Kind::Answered, destination, command, attempt, HeardText(heard));
             return &request;
         }
         if (heard != Heard::Nothing) {
@@ -206,10 +241,13 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
             clock_.SleepMs(kBusyPauseMs);
             SendContinue(request, source, destination);
         } else if (heard == Heard::Refused) {
-            return Fail(Kind::Refused, lastFlags, attempt);
+            return Fail(Kind::Refused, lastFlags, attempt, destination, command);
         } else if (heard == Heard::OtherHeaderOnly) {
             clock_.SleepMs(AddMs(timeoutMs, kTimedReRequestExtraMs));
             SendReRequest(request, source, destination);
+        }
+        if (attempt < kAttempts) {
+            Observe(BusStep::Kind::Retry, destination, command, attempt, HeardText(heard));
         }
         // A pass that is already announcing must not start another: on a bus where no
         // module answers, that would never end.
@@ -217,11 +255,11 @@ BusMessage* BusSession::TransactTimed(BusMessage& request, std::uint32_t timeout
             (void)AnnounceLinkKey(kAnnounceAll);
         }
         if (!IsOpen()) {
-            return Fail(Kind::NotOpen, lastFlags, attempt);
+            return Fail(Kind::NotOpen, lastFlags, attempt, destination, command);
         }
         clock_.SleepMs(timeoutMs);
     }
-    return Fail(last == Heard::Busy ? Kind::Busy : Kind::NoAnswer, lastFlags, kAttempts);
+    return Fail(last == Heard::Busy ? Kind::Busy : Kind::NoAnswer, lastFlags, kAttempts, destination, command);
 }
 
 bool BusSession::AnnounceToSlot(const BusMessage& pristine, std::uint32_t address)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bus/BusMessage.h"
+#include "bus/BusObserver.h"
 #include "bus/LinkState.h"
 #include "bus/ModuleInfo.h"
 #include "bus/TransactionFailure.h"
@@ -106,6 +107,8 @@ public:
     std::uint32_t transferDuration = 0;
     // The last key announcement built.
     std::optional<BusMessage> announcement;
+    // Told every answer, retry and failure of the transactions; null: nobody listens.
+    BusObserver* observer = nullptr;
 
 private:
     enum class Heard { Nothing, Full, Busy, Refused, OtherHeaderOnly };
@@ -117,7 +120,13 @@ private:
     void SendContinue(BusMessage& request, std::uint32_t source, std::uint32_t destination);
     // The bare header that asks the station to answer again.
     void SendReRequest(BusMessage& request, std::uint32_t source, std::uint32_t destination);
-    [[nodiscard]] BusMessage* Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts);
+    // Records why the transaction to station failed and tells the observer.
+    [[nodiscard]] BusMessage* Fail(TransactionFailure::Kind kind, std::uint8_t lastFlags, std::uint32_t attempts,
+                                   std::uint32_t station, std::uint8_t command);
+    [[nodiscard]] static const char* HeardText(Heard heard);
+    // Tells the observer, if any, about one step of the running transaction.
+    void Observe(BusStep::Kind kind, std::uint32_t station, std::uint8_t command, std::uint32_t wait,
+                 const char* reason) const;
     [[nodiscard]] static TransactionFailure::Kind KindOfSendStatus(std::uint32_t status);
     [[nodiscard]] bool AnnounceToSlot(const BusMessage& pristine, std::uint32_t address);
 

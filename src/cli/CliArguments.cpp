@@ -4,36 +4,41 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/BaudRateFile.h"
+
 namespace quorfw {
 
 namespace {
 
-struct OptionSpec {
-    std::string_view name;
-    unsigned bit;
-    bool takesValue;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--json", kCliOptionJson, false},
-    {"--simulate", kCliOptionSimulate, false},
-    {"--folder", kCliOptionFolder, true},
-    {"--converter", kCliOptionConverter, true},
-    {"--package", kCliOptionPackage, true},
-    {"--yes", kCliOptionYes, false},
-    {"--oem-length", kCliOptionWiegand, true},
-    {"--oem-code", kCliOptionWiegand, true},
-    {"--facility-length", kCliOptionWiegand, true},
-    {"--user-id-length", kCliOptionWiegand, true},
-    {"--facility-code", kCliOptionWiegand, true},
-    {"--scanner", kCliOptionWiegand, true},
-    {"--service", kCliOptionService, true},
-    {"--unit", kCliOptionUnit, true},
-    {"--since", kCliOptionHistory, true},
-    {"--kind", kCliOptionHistory, true},
-    {"--visit", kCliOptionReport, true},
-    {"--last", kCliOptionReport, false},
-    {"--out", kCliOptionReport, true},
+constexpr CliOption kOptions[] = {
+    {"--json", 'j', kCliOptionJson, false, "", "print JSON (one event per line) on standard output instead of text"},
+    {"--yes", 'y', kCliOptionYes, false, "", "answer the question before writing with yes (needed without a terminal)"},
+    {"--quiet", 'q', kCliOptionCommon, false, "", "only the result and errors: no progress on standard error"},
+    {"--verbose", 'v', kCliOptionCommon, false, "",
+     "also every bus step and retry, with station and command, on standard error"},
+    {"--log", 0, kCliOptionCommon, true, " FILE", "append the verbose stream to FILE, whatever -q or -v show"},
+    {"--help", 'h', kCliOptionCommon, false, "", "show this help and exit"},
+    {"--simulate", 0, kCliOptionSimulate, false, "[=FILE]",
+     "add the simulated installation (built in, or described in FILE) as converter \"sim\""},
+    {"--converter", 0, kCliOptionConverter, true, " ID", "the bus converter to use (see `quorfwupdate converters`)"},
+    {"--baud", 0, kCliOptionBaud, true, " N", "the bus baud rate for this run, instead of quorFWupdate.ini"},
+    {"--folder", 0, kCliOptionFolder, true, " DIR", "the package folder, instead of the \"Path\" setting"},
+    {"--package", 0, kCliOptionPackage, true, " INDEX|FILE", "the package to use: its number in the list, or its file"},
+    {"--oem-length", 0, kCliOptionWiegand, true, " N", "Wiegand: bits of the OEM code"},
+    {"--oem-code", 0, kCliOptionWiegand, true, " N", "Wiegand: the OEM code"},
+    {"--facility-length", 0, kCliOptionWiegand, true, " N", "Wiegand: bits of the facility code"},
+    {"--user-id-length", 0, kCliOptionWiegand, true, " N", "Wiegand: bits of the user id"},
+    {"--facility-code", 0, kCliOptionWiegand, true, " N", "Wiegand: one facility code for every scanner"},
+    {"--scanner", 0, kCliOptionWiegand, true, " K=SERIAL:CODE",
+     "Wiegand: scanner K's serial and facility code (repeatable)"},
+    {"--service", 0, kCliOptionService, true, " HOST[:PORT]",
+     "the update service, instead of the \"ServiceHost\" setting"},
+    {"--unit", 0, kCliOptionUnit, true, " SERIAL", "the installation, by its unit's serial number"},
+    {"--since", 0, kCliOptionHistory, true, " DATE", "only entries from DATE (YYYY-MM-DD) on"},
+    {"--kind", 0, kCliOptionHistory, true, " KIND", "only entries of this kind (scan, update, backup, ...)"},
+    {"--visit", 0, kCliOptionReport, true, " DATE", "the visit of that day (YYYY-MM-DD)"},
+    {"--last", 0, kCliOptionReport, false, "", "the last visit"},
+    {"--out", 0, kCliOptionReport, true, " FILE", "the report file: .html, or .pdf"},
 };
 
 // Options that may be given more than once.
@@ -42,11 +47,11 @@ bool Repeatable(std::string_view name)
     return name == "--scanner";
 }
 
-const OptionSpec* FindOption(std::string_view name)
+const CliOption* FindShortOption(char name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) {
-            return &spec;
+    for (const CliOption& option : kOptions) {
+        if (option.shortName != 0 && option.shortName == name) {
+            return &option;
         }
     }
     return nullptr;
@@ -69,13 +74,72 @@ CliParseResult Refuse(std::string message)
 
 }  // namespace
 
-CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned allowed)
+std::span<const CliOption> CliOptions()
 {
+    return kOptions;
+}
+
+const CliOption* FindCliOption(std::string_view name)
+{
+    for (const CliOption& option : kOptions) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+bool IsCliOptionWord(std::string_view word)
+{
+    return word.size() > 1 && word[0] == '-';
+}
+
+CliParseResult ParseCliArguments(const std::vector<std::string>& input, unsigned allowed)
+{
+    allowed |= kCliOptionCommon;
+    // Joined short flags are taken apart first ("-jy" is "-j -y"), each as its long name.
+    // A value is left as it is ("--oem-code -5" is the verb's to refuse).
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    bool valueNext = false;
+    for (const std::string& word : input) {
+        if (optionsEnded || valueNext || !IsCliOptionWord(word) || word.starts_with("--")) {
+            const CliOption* option = optionsEnded || valueNext ? nullptr : FindCliOption(word);
+            optionsEnded = optionsEnded || (!valueNext && word == "--");
+            valueNext = option != nullptr && option->takesValue;
+            words.push_back(word);
+            continue;
+        }
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const CliOption* option = FindShortOption(word[at]);
+            if (option == nullptr) {
+                std::string refusal = "unknown option: " + word;
+                if ((allowed & (kCliOptionFile | kCliOptionWords)) != 0) {
+                    refusal += " (a file whose name starts with '-' goes after --)";
+                }
+                return Refuse(std::move(refusal));
+            }
+            words.emplace_back(option->name);
+        }
+    }
+
     CliArguments arguments;
     std::vector<std::string_view> seen;
+    optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
-        if ((allowed & kCliOptionFile) != 0 && !word.starts_with("--")) {
+        if (!optionsEnded && word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !IsCliOptionWord(word)) {
+            if ((allowed & kCliOptionWords) != 0) {
+                arguments.words.emplace_back(word);
+                continue;
+            }
+            if ((allowed & kCliOptionFile) == 0) {
+                return Refuse("unknown option: " + std::string(word));
+            }
             if (!arguments.file.empty()) {
                 return Refuse("more than one file given: " + std::string(word));
             }
@@ -87,7 +151,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
         }
         const std::size_t equals = word.find('=');
         const std::string_view name = word.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
+        const CliOption* spec = FindCliOption(name);
         if (spec == nullptr || (allowed & spec->bit) == 0) {
             return Refuse("unknown option: " + std::string(word));
         }
@@ -118,6 +182,28 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
                 return Refuse("option takes no value: --yes");
             }
             arguments.yes = true;
+            break;
+        case kCliOptionCommon:
+            if (spec->takesValue) {  // --log
+                if (value->empty() || *value == "-") {
+                    return Refuse("--log needs a file (-v shows the same stream on standard error)");
+                }
+                arguments.log = *value;
+                break;
+            }
+            if (value) {
+                return Refuse("option takes no value: " + std::string(spec->name));
+            }
+            (spec->name == "--quiet"     ? arguments.quiet
+             : spec->name == "--verbose" ? arguments.verbose
+                                         : arguments.help) = true;
+            break;
+        case kCliOptionBaud:
+            arguments.baud = ParseBaudRate(*value);
+            if (!arguments.baud) {
+                return Refuse("--baud needs a rate from " + std::to_string(kMinimumBaudRate) + " to " +
+                              std::to_string(kMaximumBaudRate) + ", not \"" + *value + "\"");
+            }
             break;
         case kCliOptionSimulate:
             arguments.simulate = true;
@@ -185,7 +271,10 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
             break;
         }
     }
-    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty()) {
+    if (arguments.quiet && arguments.verbose) {
+        return Refuse("--quiet and --verbose contradict each other");
+    }
+    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty() && !arguments.help) {
         return Refuse("a file is needed");
     }
     return CliParseResult{arguments, {}};

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorfw {
@@ -26,7 +29,31 @@ enum CliOptionBits : unsigned {
     kCliOptionUnit = 1u << 12,
     // The service report's --visit DATE, --last and --out FILE.
     kCliOptionReport = 1u << 13,
+    // --baud N: the bus rate of this run instead of the one in quorFWupdate.ini.
+    kCliOptionBaud = 1u << 20,
+    // Words that are not options, in order (config: what to do, the name and the value).
+    kCliOptionWords = 1u << 21,
+    // -q, -v, --log FILE and -h/--help: every verb takes them.
+    kCliOptionCommon = 1u << 22,
 };
+
+// One option of the command line: its names, the verbs' bit that admits it and the line
+// the help shows. A new option is one more row of CliOptions().
+struct CliOption {
+    std::string_view name;  // "--json"
+    char shortName;         // 'j', or 0 without a short form
+    unsigned bit;
+    bool takesValue;
+    // How the help writes its value: " DIR", or "[=FILE]" for --simulate's optional one.
+    std::string_view valueText;
+    std::string_view description;
+};
+
+// Every option, in the order the help lists them.
+[[nodiscard]] std::span<const CliOption> CliOptions();
+[[nodiscard]] const CliOption* FindCliOption(std::string_view name);
+// An option rather than a word: starts with '-' and is not "-" alone (standard output).
+[[nodiscard]] bool IsCliOptionWord(std::string_view word);
 
 // One Wiegand setting option as given: its name without the dashes and its text.
 struct CliSetting {
@@ -58,6 +85,15 @@ struct CliArguments {
     std::optional<std::string> visit;
     bool last = false;
     std::optional<std::string> out;
+    // Said on stderr: -q only the result and errors, -v also every bus step and retry.
+    bool quiet = false;
+    bool verbose = false;
+    // --log FILE: the verbose stream into this file, whatever the terminal shows.
+    std::optional<std::string> log;
+    std::optional<std::uint32_t> baud;
+    bool help = false;
+    // The words that are not options (kCliOptionWords), in order.
+    std::vector<std::string> words;
 };
 
 struct CliParseResult {
@@ -67,7 +103,9 @@ struct CliParseResult {
 
 // Parses the words after the verb. "--name VALUE" and "--name=VALUE" are both accepted
 // for options with a value; --simulate takes its file only in the "=" form, so that a
-// following word is never mistaken for it.
+// following word is never mistaken for it. Short flags may be joined ("-jy"); "-" is a
+// word (standard output), and after "--" every word is one, even when it starts with '-'.
+// The common options are always allowed.
 [[nodiscard]] CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned allowed);
 
 }  // namespace quorfw

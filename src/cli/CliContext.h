@@ -12,6 +12,7 @@
 namespace quorfw {
 
 class Clock;
+class CliTrace;
 class ConverterHub;
 class SettingsStore;
 
@@ -46,6 +47,10 @@ struct CliContext {
     bool inputTerminal = false;
     // What the run owes its exit status besides the verb's result (RunCliVerb).
     CliRunState run{};
+    // Set by RunCliVerb from the common options: -q, and the verbose stream of -v and --log
+    // (null when nobody reads it).
+    bool quiet = false;
+    CliTrace* trace = nullptr;
 };
 
 }  // namespace quorfw

@@ -5,6 +5,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
+#include "cli/CliTrace.h"
 #include "model/RunEstimate.h"
 
 namespace quorfw {
@@ -27,6 +28,34 @@ std::string WithoutTrailingNewlines(std::string text)
 CliHost::CliHost(std::ostream& out, std::ostream& err, Options options, CliRunState* run)
     : out_(out), err_(err), options_(options), run_(run)
 {
+    if (options_.trace != nullptr) {
+        options_.trace->SetTerminal([this](const std::string& line) { TraceLine(line); });
+    }
+}
+
+CliHost::~CliHost()
+{
+    if (options_.trace != nullptr) {
+        options_.trace->SetTerminal({});
+    }
+}
+
+void CliHost::TraceLine(const std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    const bool redraw = lineOpen_;
+    ClearProgressLine();
+    err_ << line << '\n' << std::flush;
+    if (redraw) {
+        DrawProgress();
+    }
+}
+
+void CliHost::Trace(const std::string& line)
+{
+    if (options_.trace != nullptr) {
+        options_.trace->FileLine(line);
+    }
 }
 
 std::string CliHost::ProgressText(std::uint32_t percent) const
@@ -72,7 +101,7 @@ void CliHost::ClearProgressLine()
 
 void CliHost::DrawProgress(bool stepOnly)
 {
-    if (options_.json || !options_.events) {
+    if (options_.json || !options_.events || options_.quiet) {
         return;
     }
     // Without a terminal every drawing is a line of its own: a step change alone waits for
@@ -81,9 +110,13 @@ void CliHost::DrawProgress(bool stepOnly)
         return;
     }
     const std::uint32_t percent = std::min<std::uint32_t>(percent_, 100);
-    const int filled = static_cast<int>(percent) * kBarWidth / 100;
-    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+    // A bar only where it is redrawn in place; a pipe or a log file gets plain lines.
+    std::string line;
+    if (options_.terminal) {
+        const int filled = static_cast<int>(percent) * kBarWidth / 100;
+        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
+    }
     line += ProgressText(percent);
     if (line == lastDrawn_) {
         return;
@@ -177,6 +210,7 @@ void CliHost::SetStatusText(const std::string& text)
 {
     std::lock_guard lock(mutex_);
     status_ = WithoutTrailingNewlines(text);
+    Trace(status_);
     NoteWhere(percent_);
     Event(JsonLine({{"event", "status"}, {"text", status_}}));
     DrawProgress();
@@ -189,7 +223,7 @@ void CliHost::ShowTimeLeft(double seconds)
     }
     std::lock_guard lock(mutex_);
     Event(JsonLine({{"event", "timeLeft"}, {"seconds", seconds}}));
-    if (!options_.json) {
+    if (!options_.json && !options_.quiet) {
         ClearProgressLine();
         err_ << FormatUiString(kTextTimeLeft, DurationText(seconds)) << '\n' << std::flush;
         DrawProgress();
@@ -200,6 +234,7 @@ void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)
 {
     std::lock_guard lock(mutex_);
     const std::string message = WithoutTrailingNewlines(text);
+    Trace(message);
     Event(JsonLine({{"event", "message"}, {"id", stringId}, {"text", message}}));
     if (!options_.json) {
         ClearProgressLine();
@@ -225,6 +260,7 @@ void CliHost::Logged(std::uint32_t stringId, const std::string& text)
     std::lock_guard lock(mutex_);
     const std::string line = WithoutTrailingNewlines(text);
     logLines_.push_back(line);
+    Trace("log: " + line);
     Event(JsonLine({{"event", "log"}, {"id", stringId}, {"text", line}}));
 }
 

@@ -12,6 +12,8 @@
 
 namespace quorfw {
 
+class CliTrace;
+
 // The command line's host: the worker's reports become a progress line on stderr (text)
 // or newline-delimited JSON events on stdout (--json with `events`). Called from the
 // worker thread and, for the progress ticks, from the main thread; one lock keeps the
@@ -27,10 +29,20 @@ public:
         // The operation sets its progress itself rather than through the progress timer
         // (backup, restore): the bar follows SetProgress.
         bool directProgress = false;
+        // -q: no progress, status or time-left lines; the result and errors only.
+        bool quiet = false;
+        // The verbose stream (-v, --log): told the status and log lines, and shown here.
+        CliTrace* trace = nullptr;
     };
 
     // run: where files that could not be written are counted (may be null).
     CliHost(std::ostream& out, std::ostream& err, Options options, CliRunState* run = nullptr);
+    ~CliHost() override;
+    CliHost(const CliHost&) = delete;
+    CliHost& operator=(const CliHost&) = delete;
+
+    // A line of the verbose stream on stderr, above the progress line.
+    void TraceLine(const std::string& line);
 
     // The main thread's tick: shows the session's progress while the progress timer runs.
     void Tick(std::uint32_t sessionProgress);
@@ -92,6 +104,8 @@ private:
     void NoteWhere(std::uint32_t percent);
     void ClearProgressLine();
     void Event(const std::string& json);
+    // Into the log file of the verbose stream (the terminal shows it its own way).
+    void Trace(const std::string& line);
 
     std::ostream& out_;
     std::ostream& err_;

@@ -14,6 +14,7 @@
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliSiteBook.h"
+#include "cli/CliTrace.h"
 
 namespace quorfw {
 
@@ -40,14 +41,36 @@ bool IsExistingTty(const std::string& id)
     return id.rfind(prefix, 0) == 0 && std::filesystem::exists(id.substr(prefix.size()), ec);
 }
 
+// -q and the verbose stream apply to every verb's host.
+CliHost::Options WithCommonOptions(CliHost::Options options, const CliContext& context)
+{
+    options.quiet = context.quiet;
+    options.trace = context.trace;
+    return options;
+}
+
+// Where the run's baud rate came from, for the lines that name it.
+std::string BaudRateSource(const CliArguments& arguments, const CliContext& context)
+{
+    std::error_code ignored;
+    if (arguments.baud) {
+        return "from --baud";
+    }
+    return std::filesystem::exists(context.baudRateFile, ignored) ? "from " + context.baudRateFile.string()
+                                                                  : std::string("the default");
+}
+
 }  // namespace
 
 CliOperation::CliOperation(CliContext& context, std::unique_ptr<ConverterHub> hub, CliHost::Options hostOptions)
     : context_(context),
       hub_(std::move(hub)),
-      host_(context.out, context.err, hostOptions, &context.run),
+      host_(context.out, context.err, WithCommonOptions(hostOptions, context), &context.run),
       model_(std::make_unique<MainModel>(*hub_, context.clock))
 {
+    if (context.trace != nullptr && context.trace->Active()) {
+        model_->busObserver = context.trace;
+    }
     // From here on a signal stops the operation the cooperative way instead of the program.
     context_.run.SetStopTarget([this] { model_->RequestStop(); }, [this] { return host_.Where(); });
 }
@@ -121,16 +144,12 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     model.converterIndex = index;
     operation->converter_ = model.converters[static_cast<std::size_t>(index)];
 
-    model.baudRate = ReadBaudRateFile(context.baudRateFile);
+    model.baudRate = arguments.baud ? *arguments.baud : ReadBaudRateFile(context.baudRateFile);
     // The window starts an operation on a converter that does not open and finds nothing;
     // here the user learns the real reason.
     if (!operation->hub_->Open(operation->converter_, model.baudRate)) {
-        std::error_code ignored;
-        const bool fromFile =
-            model.baudRate != kDefaultBaudRate || std::filesystem::exists(context.baudRateFile, ignored);
         context.err << "quorfwupdate: cannot open the converter " << operation->converter_ << " at " << model.baudRate
-                    << " baud (" << (fromFile ? "from " + context.baudRateFile.string() : std::string("the default"))
-                    << ')';
+                    << " baud (" << BaudRateSource(arguments, context) << ')';
         if (const std::string reason = operation->hub_->OpenFailure(); !reason.empty()) {
             context.err << ": " << reason;
         }
@@ -139,6 +158,10 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
         return nullptr;
     }
     operation->hub_->Close();
+    if (context.trace != nullptr) {
+        context.trace->Line("converter " + operation->converter_ + " at " + std::to_string(model.baudRate) + " baud (" +
+                            BaudRateSource(arguments, context) + ')');
+    }
 
     model.packageFolder = *folder;
     auto packages = LoadCliPackages(*folder, context.err);

@@ -1,46 +1,133 @@
 #include "cli/CliVerbs.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "base/ProgramVersion.h"
+#include "cli/CliTrace.h"
 
 namespace quorfw {
 
 namespace {
 
-constexpr unsigned kScanOptions = kCliOptionJson | kCliOptionSimulate | kCliOptionFolder | kCliOptionConverter;
+constexpr unsigned kScanOptions =
+    kCliOptionJson | kCliOptionSimulate | kCliOptionFolder | kCliOptionConverter | kCliOptionBaud;
 
 constexpr CliVerb kVerbs[] = {
-    {"converters", kCliOptionJson | kCliOptionSimulate, "converters [--simulate[=FILE]] [--json]", RunConvertersVerb},
-    {"packages", kCliOptionJson | kCliOptionFolder, "packages [--folder DIR] [--json]", RunPackagesVerb},
-    {"scan", kScanOptions, "scan [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb},
+    {"converters", kCliOptionJson | kCliOptionSimulate, "converters [--simulate[=FILE]] [--json]", RunConvertersVerb,
+     "list the bus converters that can be opened now", "quorfwupdate converters --simulate"},
+    {"packages", kCliOptionJson | kCliOptionFolder, "packages [--folder DIR] [--json]", RunPackagesVerb,
+     "list the update packages of the package folder", "quorfwupdate packages --folder ~/packages"},
+    {"scan", kScanOptions, "scan [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb,
+     "read the installation on the bus and show what the packages offer", "quorfwupdate scan --simulate"},
     {"update", kScanOptions | kCliOptionPackage,
-     "update [--converter ID] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--json]", RunUpdateVerb},
+     "update [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--json]",
+     RunUpdateVerb, "program the offered firmware into the stations of the installation",
+     "quorfwupdate update --converter tty:/dev/ttyUSB0 --package 0"},
     {"backup", kScanOptions | kCliOptionFile,
-     "backup FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunBackupVerb},
+     "backup FILE [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunBackupVerb,
+     "save the unit's users and templates into FILE (- for standard output)",
+     "quorfwupdate backup site-a.bin --converter tty:/dev/ttyUSB0"},
     {"export", kScanOptions | kCliOptionFile,
-     "export FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunExportVerb},
+     "export FILE [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunExportVerb,
+     "write the unit's access log into FILE as CSV (- for standard output)", "quorfwupdate export - --simulate"},
     {"restore", kScanOptions | kCliOptionFile | kCliOptionYes,
-     "restore FILE [--yes] [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb},
-    {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand,
-     "wiegand [--converter ID] [--simulate[=FILE]] [--json] [--oem-length N] [--oem-code N] [--facility-length N] "
-     "[--user-id-length N] [--facility-code N | --scanner K=SERIAL:CODE ...]",
-     RunWiegandVerb},
+     "restore FILE [--yes] [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb,
+     "write the users and templates of a backup FILE into the unit", "quorfwupdate restore site-a.bin --yes"},
+    {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand | kCliOptionBaud,
+     "wiegand [--converter ID] [--baud N] [--simulate[=FILE]] [--json] [--oem-length N] [--oem-code N] "
+     "[--facility-length N] [--user-id-length N] [--facility-code N | --scanner K=SERIAL:CODE ...]",
+     RunWiegandVerb, "show the unit's Wiegand output settings, or change them with the options",
+     "quorfwupdate wiegand --simulate --facility-code 12"},
     {"device-firmware", kScanOptions | kCliOptionPackage,
-     "device-firmware [--folder DIR] [--json] [--package ROW|FILE [--converter ID] [--simulate[=FILE]]]",
-     RunDeviceFirmwareVerb},
+     "device-firmware [--folder DIR] [--json] [--package ROW|FILE [--converter ID] [--baud N] [--simulate[=FILE]]]",
+     RunDeviceFirmwareVerb, "list the scanner programs of the package folder, or program one into the scanners",
+     "quorfwupdate device-firmware --package 0 --simulate"},
     {"download", kCliOptionJson | kCliOptionFolder | kCliOptionService,
-     "download [--folder DIR] [--service HOST[:PORT]] [--json]", RunDownloadVerb},
-    {"installations", kCliOptionJson, "installations [--json]", RunInstallationsVerb},
+     "download [--folder DIR] [--service HOST[:PORT]] [--json]", RunDownloadVerb,
+     "fetch new packages and program updates from the update service; send the update reports",
+     "quorfwupdate download --service updates.example.org:8080"},
+    {"installations", kCliOptionJson, "installations [--json]", RunInstallationsVerb,
+     "list the installations the site book knows", "quorfwupdate installations --json"},
     {"history", kCliOptionJson | kCliOptionHistory | kCliOptionUnit,
-     "history [--unit SERIAL] [--since DATE] [--kind KIND] [--json]", RunHistoryVerb},
+     "history [--unit SERIAL] [--since DATE] [--kind KIND] [--json]", RunHistoryVerb,
+     "show what the site book recorded, newest last", "quorfwupdate history --since 2026-01-01 --kind update"},
     {"service-report", kCliOptionJson | kCliOptionUnit | kCliOptionReport,
-     "service-report --unit SERIAL [--visit DATE|--last] --out FILE [--json]", RunServiceReportVerb},
+     "service-report --unit SERIAL [--visit DATE|--last] --out FILE [--json]", RunServiceReportVerb,
+     "write the service report of a visit as HTML or PDF",
+     "quorfwupdate service-report --unit 10030100001234 --last --out visit.pdf"},
+    {"config", kCliOptionWords, "config list | get NAME | set NAME VALUE", RunConfigVerb,
+     "show or change the settings: Path, Username, ServiceHost, SafetyBackup, BaudRate",
+     "quorfwupdate config set BaudRate 57600"},
 };
+
+// The option column of the help, with the short form first ("-j, --json").
+std::string OptionColumn(const CliOption& option)
+{
+    std::string column = option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string("    ");
+    column += option.name;
+    column += option.valueText;
+    return column;
+}
+
+void AppendOptionLine(std::string& text, const CliOption& option)
+{
+    std::string column = OptionColumn(option);
+    column.resize(std::max<std::size_t>(column.size() + 2, 26), ' ');
+    text += "  " + column + std::string(option.description) + '\n';
+}
+
+bool IsHelpWord(std::string_view word)
+{
+    return word == "--help" || word == "-h";
+}
+
+// -h or --help among the options (before any "--").
+bool HelpAsked(const std::vector<std::string>& words)
+{
+    for (const std::string& word : words) {
+        if (word == "--") {
+            return false;
+        }
+        if (IsHelpWord(word)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
 std::span<const CliVerb> CliVerbs()
 {
     return kVerbs;
+}
+
+const CliVerb* FindCliVerb(std::string_view name)
+{
+    for (const CliVerb& verb : kVerbs) {
+        if (verb.name == name) {
+            return &verb;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> CliVerbPosition(const std::vector<std::string>& words)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            return std::nullopt;
+        }
+        if (!IsCliOptionWord(word)) {
+            return i;
+        }
+        if (const CliOption* option = FindCliOption(word); option != nullptr && option->takesValue) {
+            ++i;  // its value, given as the next word
+        }
+    }
+    return std::nullopt;
 }
 
 std::string CliUsage()
@@ -51,8 +138,50 @@ std::string CliUsage()
         usage += verb.synopsis;
         usage += '\n';
     }
+    usage += "  quorfwupdate --help | help [COMMAND] | COMMAND --help\n";
     usage += "  quorfwupdate --version\n";
+    usage +=
+        "Options may stand before or after the command; every command also takes -q (--quiet),\n"
+        "-v (--verbose) and --log FILE. quorfwupdate help lists what each command does.\n";
     return usage;
+}
+
+std::string CliHelp()
+{
+    std::string help =
+        "quorfwupdate: firmware service tool for fingerprint access-control installations.\n"
+        "Without a command it opens the window.\n\n"
+        "usage: quorfwupdate COMMAND [OPTIONS] [FILE]\n\nCommands:\n";
+    for (const CliVerb& verb : kVerbs) {
+        std::string name(verb.name);
+        name.resize(std::max<std::size_t>(name.size() + 2, 17), ' ');
+        help += "  " + name + std::string(verb.description) + '\n';
+    }
+    help += "\nOptions every command takes (before or after the command; -- ends the options):\n";
+    for (const CliOption& option : CliOptions()) {
+        if (option.bit == kCliOptionCommon) {
+            AppendOptionLine(help, option);
+        }
+    }
+    AppendOptionLine(help, CliOption{"--version", 0, 0, false, "", "show the program's version and exit"});
+    help +=
+        "\nquorfwupdate COMMAND --help (or quorfwupdate help COMMAND) shows a command's options and an\n"
+        "example; man quorfwupdate has the whole manual.\n";
+    return help;
+}
+
+std::string CliVerbHelp(const CliVerb& verb)
+{
+    std::string description(verb.description);
+    description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+    std::string help = "usage: quorfwupdate " + std::string(verb.synopsis) + "\n" + description + ".\n\nOptions:\n";
+    for (const CliOption& option : CliOptions()) {
+        if ((verb.options & option.bit) != 0 || option.bit == kCliOptionCommon) {
+            AppendOptionLine(help, option);
+        }
+    }
+    help += "\nExample:\n  " + std::string(verb.example) + "\n\nman quorfwupdate has the whole manual.\n";
+    return help;
 }
 
 int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
@@ -61,32 +190,75 @@ int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
         context.err << CliUsage();
         return kExitUsage;
     }
-    if (words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
-        context.out << CliUsage();
-        return kExitOk;
-    }
-    if (words[0] == "--version") {
+    if (words.size() == 1 && words[0] == "--version") {
         context.out << "quorfwupdate " << kProgramVersion << '\n';
         return kExitOk;
     }
-    for (const CliVerb& verb : kVerbs) {
-        if (verb.name != words[0]) {
-            continue;
+    const std::optional<std::size_t> position = CliVerbPosition(words);
+    if (!position) {
+        if (HelpAsked(words)) {
+            context.out << CliHelp();
+            return kExitOk;
         }
-        const std::vector<std::string> rest(words.begin() + 1, words.end());
-        const CliParseResult parsed = ParseCliArguments(rest, verb.options);
-        if (!parsed.arguments) {
-            context.err << "quorfwupdate " << verb.name << ": " << parsed.error << "\n"
-                        << "usage: quorfwupdate " << verb.synopsis << '\n';
+        context.err << "quorfwupdate: no command given\n" << CliUsage();
+        return kExitUsage;
+    }
+    const std::string& name = words[*position];
+    if (name == "help") {
+        // help [COMMAND]: the first word after it that is not an option.
+        const std::vector<std::string> after(words.begin() + static_cast<std::ptrdiff_t>(*position) + 1, words.end());
+        const std::optional<std::size_t> topic = CliVerbPosition(after);
+        if (!topic) {
+            context.out << CliHelp();
+            return kExitOk;
+        }
+        if (const CliVerb* verb = FindCliVerb(after[*topic])) {
+            context.out << CliVerbHelp(*verb);
+            return kExitOk;
+        }
+        context.err << "quorfwupdate help: unknown command: " << after[*topic] << '\n' << CliUsage();
+        return kExitUsage;
+    }
+    const CliVerb* verb = FindCliVerb(name);
+    if (verb == nullptr) {
+        context.err << "quorfwupdate: unknown command: " << name << '\n' << CliUsage();
+        return kExitUsage;
+    }
+    if (HelpAsked(words)) {
+        context.out << CliVerbHelp(*verb);
+        return kExitOk;
+    }
+    std::vector<std::string> rest(words.begin(), words.end());
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(*position));
+    const CliParseResult parsed = ParseCliArguments(rest, verb->options);
+    if (!parsed.arguments) {
+        context.err << "quorfwupdate " << verb->name << ": " << parsed.error << "\n"
+                    << "usage: quorfwupdate " << verb->synopsis << "\n"
+                    << "(quorfwupdate " << verb->name << " --help lists the options)\n";
+        return kExitUsage;
+    }
+    const CliArguments& arguments = *parsed.arguments;
+    CliTrace trace(context.clock, context.run, arguments.verbose);
+    if (arguments.log) {
+        if (const std::string refusal = trace.OpenLog(*arguments.log); !refusal.empty()) {
+            context.err << "quorfwupdate " << verb->name << ": --log: " << refusal << '\n';
             return kExitUsage;
         }
-        const int status = verb.run(*parsed.arguments, context);
-        // A closed pipe on stdout ended the printing, never the operation; the status says so.
-        context.out.flush();
-        return context.run.ExitStatus(status, !context.out.good(), context.err);
     }
-    context.err << "quorfwupdate: unknown command: " << words[0] << '\n' << CliUsage();
-    return kExitUsage;
+    std::string commandLine = "quorfwupdate";
+    for (const std::string& word : words) {
+        commandLine += ' ' + word;
+    }
+    trace.FileLine("run: " + commandLine);
+    context.quiet = arguments.quiet;
+    context.trace = trace.Active() ? &trace : nullptr;
+    const int status = verb->run(arguments, context);
+    context.trace = nullptr;
+    // A closed pipe on stdout ended the printing, never the operation; the status says so.
+    context.out.flush();
+    const int exitStatus = context.run.ExitStatus(status, !context.out.good(), context.err);
+    trace.FileLine("exit status " + std::to_string(exitStatus));
+    return exitStatus;
 }
 
 }  // namespace quorfw

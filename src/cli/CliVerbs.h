@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ struct CliVerb {
     unsigned options;  // CliOptionBits the verb accepts
     std::string_view synopsis;
     CliVerbRun run;
+    std::string_view description;  // one line, for the help
+    std::string_view example;      // one command line, for the verb's help
 };
 
 // One function per verb, each in its own file.
@@ -33,6 +36,7 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context);
 int RunInstallationsVerb(const CliArguments& arguments, CliContext& context);
 int RunHistoryVerb(const CliArguments& arguments, CliContext& context);
 int RunServiceReportVerb(const CliArguments& arguments, CliContext& context);
+int RunConfigVerb(const CliArguments& arguments, CliContext& context);
 
 struct UpdateOutcome;
 // The exit status of `update` from how its run ended: kExitOk only when every programmed
@@ -44,6 +48,16 @@ struct UpdateOutcome;
 
 // The usage text listing every verb.
 [[nodiscard]] std::string CliUsage();
+
+// `help`: every verb with its one-line description, the common options, where to read on.
+[[nodiscard]] std::string CliHelp();
+// `VERB --help`: the verb's usage, each of its options on a line, an example.
+[[nodiscard]] std::string CliVerbHelp(const CliVerb& verb);
+[[nodiscard]] const CliVerb* FindCliVerb(std::string_view name);
+
+// Where the verb stands among the words: the first that is neither an option nor an
+// option's value, before any "--". Options may stand before the verb as well as after it.
+[[nodiscard]] std::optional<std::size_t> CliVerbPosition(const std::vector<std::string>& words);
 
 // Runs the verb named by words[0] with the rest of the words; kExitUsage with the usage
 // on context.err for an unknown verb or refused options. The verb's status is settled with

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -23,10 +24,12 @@
 
 namespace {
 
-// The window opens without a verb; its only option is the simulated converter.
+// The window opens without a verb; its only option is the simulated converter. Anything
+// else is the command line's ("--simulate scan" scans).
 bool WantsWindow(const std::vector<std::string>& words)
 {
-    return words.empty() || words[0].rfind("--simulate", 0) == 0;
+    return std::all_of(words.begin(), words.end(),
+                       [](const std::string& word) { return word.starts_with("--simulate"); });
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ MainModel::StartResult MainModel::StartOperation(bool mode, std::uint32_t ownAdd
         session_->link.announcementAddress = 0;
         session_->link.ownAddress = ownAddress;
         session_->progress.store(0);
+        session_->observer = busObserver;
         session = session_.get();
     }
     operationMode = mode;

@@ -25,6 +25,7 @@
 
 namespace quorfw {
 
+class BusObserver;
 class BusSession;
 class Clock;
 class Transport;
@@ -78,6 +79,9 @@ public:
     // Seeds the link's dice of each operation's session, counting up per operation, so that
     // a run on the simulated bus can be repeated; unset, each session draws its own seed.
     std::optional<std::uint32_t> sessionSeed;
+    // Given to each operation's session: follows its transactions (the command line's
+    // --verbose); must outlive the operations. Null: nobody listens.
+    BusObserver* busObserver = nullptr;
 
     // Where the operations record what they did; records nothing unless the front end sets
     // one. Shared with the download run, which records from its own thread.

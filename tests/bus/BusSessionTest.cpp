@@ -94,6 +94,48 @@ TEST_P(BusSessionBoth, ThreeBusyAnswersFail)
     EXPECT_EQ(b.Received(b.ModuleAddress(0), 0x22).size(), 4u);
 }
 
+// Every step reaches the observer with the station and the request's command (read before
+// sending scrambles the request in place).
+TEST_P(BusSessionBoth, ObserverSeesEachRetryAnswerAndFailureWithStationAndCommand)
+{
+    struct Recorder final : BusObserver {
+        void OnBusStep(const BusStep& step) override { steps.push_back(step); }
+        std::vector<BusStep> steps;
+    } recorder;
+    SessionBench b;
+    ASSERT_TRUE(b.session.AnnounceLinkKey(0));
+    b.session.observer = &recorder;
+    b.installation->Faults().Add(Rule(FaultType::Busy, b.ModuleAddress(0), 0x22, 1));
+
+    BusMessage busyOnce = b.Poll(b.ModuleAddress(0));
+    ASSERT_NE(RunTransaction(b, GetParam(), busyOnce), nullptr);
+    BusMessage unanswered = b.Poll(kNobody);
+    ASSERT_EQ(RunTransaction(b, GetParam(), unanswered), nullptr);
+
+    using Step = BusStep::Kind;
+    const struct {
+        Step kind;
+        std::uint32_t station;
+        std::uint32_t wait;
+        std::string reason;
+    } expected[] = {
+        {Step::Retry, b.ModuleAddress(0), 1, "busy, continue sent"},
+        {Step::Answered, b.ModuleAddress(0), 2, "answered"},
+        {Step::Retry, kNobody, 1, "no answer"},
+        {Step::Retry, kNobody, 2, "no answer"},
+        {Step::Failed, kNobody, 3, "no answer"},
+    };
+    ASSERT_EQ(recorder.steps.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(recorder.steps[i].kind, expected[i].kind);
+        EXPECT_EQ(recorder.steps[i].station, expected[i].station);
+        EXPECT_EQ(recorder.steps[i].command, 0x22);
+        EXPECT_EQ(recorder.steps[i].wait, expected[i].wait);
+        EXPECT_EQ(recorder.steps[i].reason, expected[i].reason);
+    }
+}
+
 TEST_P(BusSessionBoth, AnswerFromAnotherStationCostsAnAttempt)
 {
     struct Case {

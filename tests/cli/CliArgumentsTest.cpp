@@ -61,6 +61,38 @@ TEST(CliArguments, PackageIsAnIndexOrAFileName)
     }
 }
 
+// Short flags alone or joined; "-" and, after "--", any word are files, never options;
+// a value that starts with '-' stays the option's value.
+TEST(CliArguments, ShortFlagsFilesAndTheEndOfOptions)
+{
+    const struct {
+        std::vector<std::string> words;
+        bool json, yes, quiet, verbose;
+        std::string file;
+    } cases[] = {
+        {{"-jy", "-q", "f"}, true, true, true, false, "f"},
+        {{"-v", "--yes", "-"}, false, true, false, true, "-"},
+        {{"--json", "--", "-v"}, true, false, false, false, "-v"},
+        {{"--", "--"}, false, false, false, false, "--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        const auto parsed = ParseCliArguments(c.words, kScanOptions | kCliOptionYes | kCliOptionFile);
+        ASSERT_TRUE(parsed.arguments) << parsed.error;
+        const CliArguments& a = *parsed.arguments;
+        EXPECT_EQ(a.json, c.json);
+        EXPECT_EQ(a.yes, c.yes);
+        EXPECT_EQ(a.quiet, c.quiet);
+        EXPECT_EQ(a.verbose, c.verbose);
+        EXPECT_EQ(a.file, c.file);
+    }
+    const auto wiegand = ParseCliArguments({"--oem-code", "-5", "-j"}, kCliOptionWiegand | kCliOptionJson);
+    ASSERT_TRUE(wiegand.arguments) << wiegand.error;
+    ASSERT_EQ(wiegand.arguments->settings.size(), 1u);
+    EXPECT_EQ(wiegand.arguments->settings[0].value, "-5");
+    EXPECT_TRUE(wiegand.arguments->json);
+}
+
 TEST(CliArguments, RefusesBadCommandLines)
 {
     const struct {
@@ -69,7 +101,13 @@ TEST(CliArguments, RefusesBadCommandLines)
         const char* errorPart;
     } cases[] = {
         {{"--package", "1"}, kScanOptions, "unknown option: --package"},
-        {{"--verbose"}, kUpdateOptions, "unknown option"},
+        {{"--shout"}, kUpdateOptions, "unknown option"},
+        {{"-jx"}, kUpdateOptions, "unknown option: -jx"},
+        {{"-x"}, kUpdateOptions | kCliOptionFile, "a file whose name starts with '-' goes after --"},
+        {{"-q", "--verbose"}, kUpdateOptions, "contradict"},
+        {{"--log", "-"}, kUpdateOptions, "--log needs a file"},
+        {{"-v=1"}, kUpdateOptions, "unknown option"},
+        {{"--", "a", "-b"}, kCliOptionFile, "more than one file given: -b"},
         {{"scan"}, kUpdateOptions, "unknown option: scan"},
         {{"--folder"}, kScanOptions, "needs a value"},
         {{"--folder="}, kScanOptions, "needs a folder"},

@@ -92,6 +92,42 @@ TEST_F(InstalledProgramTest, RunsFromTheInstalledPlaces)
     EXPECT_EQ(nlohmann::json::parse(converters.out).at("converters"), nlohmann::json::array({"sim"})) << converters.out;
 }
 
+// The installed bash completion, sourced by a bash without start-up files, completes from
+// what the installed program says: its commands, a command's options, converter ids and
+// the config names.
+TEST_F(InstalledProgramTest, BashCompletionCompletesCommandsOptionsAndConverters)
+{
+    const std::filesystem::path completion = Prefix() / "share/bash-completion/completions/quorfwupdate";
+    ASSERT_TRUE(std::filesystem::is_regular_file(completion));
+    const struct {
+        const char* words;  // the line up to the word being completed, which is the last
+        const char* offers;
+    } cases[] = {
+        {"quorfwupdate sc", "scan"},
+        {"quorfwupdate de", "device-firmware"},
+        {"quorfwupdate help up", "update"},
+        {"quorfwupdate --json sc", "scan"},
+        {"quorfwupdate scan --ver", "--verbose"},
+        {"quorfwupdate --folder /tmp restore --y", "--yes"},
+        {"quorfwupdate scan --simulate --converter ''", "sim"},
+        {"quorfwupdate config get Ba", "BaudRate"},
+        {"quorfwupdate config se", "set"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = "source '" + completion.string() + "'; COMP_WORDS=(" + c.words +
+                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quorfwupdate; echo \"${COMPREPLY[*]}\"";
+        const std::string home = (root_ / "home").string();
+        const ProcessResult run =
+            RunProgram({"/bin/bash", "--norc", "--noprofile", "-c", script},
+                       {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "LANG=en_US.UTF-8",
+                        "PATH=" + (Prefix() / "bin").string() + ":/usr/bin:/bin",
+                        std::string(ConverterHub::kDeviceFolderVariable) + "=" + (root_ / "dev").string()},
+                       root_);
+        EXPECT_EQ(run.exitCode, 0) << c.words << run.err;
+        EXPECT_EQ(run.out, std::string(c.offers) + "\n") << c.words << "\n" << run.err;
+    }
+}
+
 TEST_F(InstalledProgramTest, ScansTheSimulatedInstallationAndLogsInEnglish)
 {
     // A package for the built-in installation, built by the installed package builder.
