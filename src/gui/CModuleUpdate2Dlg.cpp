@@ -28,6 +28,8 @@
 #include "operations/RestoreOperation.h"
 #include "operations/ScanUpdateOperation.h"
 #include "operations/WiegandOperation.h"
+#include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookView.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
@@ -40,6 +42,7 @@
 #include "gui/GuiText.h"
 #include "gui/InstallationGrid.h"
 #include "gui/SessionProgressBar.h"
+#include "gui/SiteBookDlg.h"
 #include "gui/UserDataPrompts.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
@@ -141,6 +144,7 @@ void CModuleUpdate2Dlg::BuildControls()
     deviceDlg_ = new CUpdDeviceDlg(context_.prompts, this);
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     optionsDlg_->SetSiteBook(context_.siteBook);
+    siteBookDlg_ = new SiteBookDlg(context_.prompts, context_.clock, context_.openUrl, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.
@@ -174,7 +178,8 @@ void CModuleUpdate2Dlg::BuildToolBar()
 void CModuleUpdate2Dlg::BuildCommandTable()
 {
     handlers_[kCommandScan] = [this] {
-        AfterStart(runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {}));
+        scanRunning_ = runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {});
+        AfterStart(scanRunning_);
     };
     handlers_[kCommandUpdate] = [this] {
         AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
@@ -211,6 +216,10 @@ void CModuleUpdate2Dlg::BuildCommandTable()
             const auto start = [this] { return StartWiegand(*model_, *host_, wiegandDlg_->Settings()); };
             AfterStart(runner_->StartAfterPrevious(start, {.outcomeInBox = false, .holdsSelectors = true}));
         }
+    };
+    handlers_[kCommandSiteBook] = [this] {
+        siteBookDlg_->Show(context_.siteBookReader);
+        siteBookDlg_->exec();
     };
     handlers_[kCommandDeviceFirmware] = [this] {
         if (OperationRunning()) {
@@ -536,6 +545,9 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
     if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
     }
+    if (std::exchange(scanRunning_, false) && context_.siteBookReader) {
+        ShowLastService();
+    }
     if (reloadPending_ && !OperationRunning() && !model_->Busy()) {
         reloadPending_ = false;
         ReloadPackages();
@@ -552,6 +564,20 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
         runner_->ShowMessage(kTextFileNotWritten, text);
     }
     emit operationEnded(succeeded);
+}
+
+void CModuleUpdate2Dlg::ShowLastService()
+{
+    const std::string& serial = model_->displayed.unit.serial;
+    HistoryFilter filter;
+    filter.unitSerial = serial;
+    std::string error;
+    const auto history = serial.empty() ? std::nullopt : context_.siteBookReader->History(filter, error);
+    if (const auto text = history ? LastServiceText(*history, serial) : std::nullopt) {
+        const QString shown = statusBar_->PaneText(0);
+        statusBar_->SetPaneText(0, shown.isEmpty() ? ToQString(*text)
+                                                   : shown + QStringLiteral(" \u2013 ") + ToQString(*text));
+    }
 }
 
 }  // namespace quorfw
