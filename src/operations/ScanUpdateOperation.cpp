@@ -266,9 +266,9 @@ bool ScanRun::ReadModules()
     }
     if (ok) {
         ok = FillPackageSelector(model, ctx_.host, session);
-        // The scan fails for want of a package: the log (and with it the site book's record of
-        // the scan) says so. An empty folder was named when the scan began.
-        if (!ok && !model.packages.empty()) {
+        // The scan fails for want of a package: its last log entry (and with it the site
+        // book's record of the scan) says so, rather than what the scan read last.
+        if (!ok) {
             const std::string text = FormatUiString(kTextNoPackageFits, model.packageFolder);
             ctx_.LogText(kTextNoPackageFits, text);
             ctx_.ShowStatus(text);

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,11 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
+#include "gui/SiteBookDlg.h"
 #include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookView.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "bus/TtyTransport.h"
@@ -605,6 +609,70 @@ private slots:
         QCOMPARE(update.technician, std::string("Ann"));
         QCOMPARE(update.updates.size(), std::size_t{3});
         QCOMPARE((*history)[0].unitSerial, std::string("10030100001234"));
+    }
+
+    // After a scan and an update from the window, the Site book command shows the installation
+    // and its operations newest first, writes the visit's report, and the next scan names the
+    // update as the last service in the status bar.
+    void siteBookDialogShowsWhatTheWindowDid()
+    {
+        WindowBench bench("sitebookdialog");
+        auto book = std::make_shared<SiteBook>(bench.folder() / "sitebook.sqlite", bench.clock);
+        bench.siteBook = book;
+        bench.siteBookReader = book;
+        (void)bench.settings.WriteString(kSettingUsername, "Ann");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        auto* pane0 = dlg.findChild<QLabel*>("pane0");
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QVERIFY(!pane0->text().contains(QStringLiteral("Last serviced")));  // nothing before this scan
+        QVERIFY(RunToEnd(dlg, kCommandUpdate));
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        const QString serviced = QStringLiteral("Last serviced %1 by Ann");
+        std::string error;
+        const auto history = book->History({}, error);
+        QVERIFY(history && history->size() == 3);
+        const QString updated = QString::fromStdString(LocalMinuteText((*history)[1].record.startMs));
+        QVERIFY2(pane0->text().endsWith(serviced.arg(updated)), qPrintable(pane0->text()));
+
+        const std::filesystem::path report = bench.folder() / "visit.html";
+        bench.prompts.fileAnswers.push_back(report.string());
+        QStringList installations;
+        QStringList operations;
+        bool reportEnabled = false;
+        bool backupEnabled = true;
+        int filteredOut = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<SiteBookDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* installationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kInstallationsName);
+            auto* operationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kOperationsName);
+            auto* reportButton = dialog->findChild<QPushButton*>(SiteBookDlg::kReportName);
+            for (int i = 0; i < installationList->topLevelItemCount(); ++i) {
+                installations << installationList->topLevelItem(i)->text(0);
+            }
+            for (int i = 0; i < operationList->topLevelItemCount(); ++i) {
+                operations << operationList->topLevelItem(i)->text(1);
+            }
+            operationList->setCurrentItem(operationList->topLevelItem(1));  // the update
+            reportEnabled = reportButton->isEnabled();
+            backupEnabled = dialog->findChild<QPushButton*>(SiteBookDlg::kShowBackupName)->isEnabled();
+            QTest::mouseClick(reportButton, Qt::LeftButton);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(SiteBookDlg::kFilterName), "99999");
+            filteredOut = installationList->topLevelItemCount() + (reportButton->isEnabled() ? 10 : 0);
+            dialog->reject();
+        });
+        dlg.CommandAction(kCommandSiteBook)->trigger();
+        QCOMPARE(installations, QStringList{QStringLiteral("10030100001234")});
+        QCOMPARE(operations, (QStringList{"Scan", "Firmware update", "Scan"}));
+        QVERIFY(reportEnabled);
+        QVERIFY(!backupEnabled);
+        QCOMPARE(filteredOut, 0);
+        const std::string page = bench.ReadFile("visit.html");
+        QVERIFY2(page.find("10030100001234") != std::string::npos, page.c_str());
+        QVERIFY(page.find("Ann") != std::string::npos);
     }
 
     void reloadEmptiesTheSelectorUntilTheNextScan()
