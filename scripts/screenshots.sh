@@ -3,7 +3,9 @@
 # installation, during and after its update, after an update whose stations end verified,
 # not confirmed and on another version, during a restore, the about splash, the version list, the
 # package information window, the options dialog (idle, downloading, waiting for an earlier
-# download), the Wiegand settings and the device firmware selection; and the first page of
+# download), the Wiegand settings and the device firmware selection, the Site book dialog over
+# a scratch site book (a scan, an update and a backup) and the status bar naming the last
+# service after the next scan; and the first page of
 # the PDF service report of a simulated visit (an update and a backup), through pdftoppm.
 # Usage: scripts/screenshots.sh [DIR]
 # (default build/screenshots/): the English pictures in DIR, those of the other languages in

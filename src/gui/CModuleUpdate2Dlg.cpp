@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "model/DownloadOutcome.h"
 #include "model/MainCommands.h"
 #include "model/PackageList.h"
@@ -155,7 +157,8 @@ void CModuleUpdate2Dlg::BuildControls()
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
-    resize(900, 440);
+    // Wide enough for every toolbar button in the longest language.
+    resize(std::max(900, toolBar_->sizeHint().width()), 440);
 }
 
 void CModuleUpdate2Dlg::BuildToolBar()
@@ -545,7 +548,8 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
     if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
     }
-    if (std::exchange(scanRunning_, false) && context_.siteBookReader) {
+    // A failed scan keeps its reason in the status bar.
+    if (std::exchange(scanRunning_, false) && succeeded && context_.siteBookReader) {
         ShowLastService();
     }
     if (reloadPending_ && !OperationRunning() && !model_->Busy()) {
@@ -573,10 +577,9 @@ void CModuleUpdate2Dlg::ShowLastService()
     filter.unitSerial = serial;
     std::string error;
     const auto history = serial.empty() ? std::nullopt : context_.siteBookReader->History(filter, error);
+    // In place of the stations count, which the grid shows anyway: the pane has no room for both.
     if (const auto text = history ? LastServiceText(*history, serial) : std::nullopt) {
-        const QString shown = statusBar_->PaneText(0);
-        statusBar_->SetPaneText(0, shown.isEmpty() ? ToQString(*text)
-                                                   : shown + QStringLiteral(" \u2013 ") + ToQString(*text));
+        statusBar_->SetPaneText(0, ToQString(*text));
     }
 }
 

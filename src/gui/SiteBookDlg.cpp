@@ -88,6 +88,7 @@ SiteBookDlg::SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl
     splitter->addWidget(operationList_);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 5);
+    splitter->setSizes({390, 590});
     layout->addWidget(splitter, 1);
 
     problem_ = new QLabel(this);

@@ -633,7 +633,7 @@ private slots:
         const auto history = book->History({}, error);
         QVERIFY(history && history->size() == 3);
         const QString updated = QString::fromStdString(LocalMinuteText((*history)[1].record.startMs));
-        QVERIFY2(pane0->text().endsWith(serviced.arg(updated)), qPrintable(pane0->text()));
+        QCOMPARE(pane0->text(), serviced.arg(updated));
 
         const std::filesystem::path report = bench.folder() / "visit.html";
         bench.prompts.fileAnswers.push_back(report.string());
