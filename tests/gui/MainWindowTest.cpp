@@ -137,9 +137,9 @@ private slots:
         QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->maximum(), 100);
         QVERIFY(!Control<QPushButton>(dlg, ids::kInfoButton)->isEnabled());
 
-        // Twelve buttons in toolbar order with their texts and tool tips.
+        // The buttons in toolbar order with their texts and tool tips: the twelve of old first.
         const QList<QAction*> actions = Control<QToolBar>(dlg, ids::kToolBar)->actions();
-        QCOMPARE(actions.size(), 12);
+        QCOMPARE(actions.size(), static_cast<qsizetype>(kToolbarCommands.size()));
         const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
         for (std::size_t i = 0; i < 12; ++i) {
             QCOMPARE(actions[static_cast<qsizetype>(i)]->objectName(), QString::number(order[i]));
