@@ -280,7 +280,8 @@ inline constexpr std::uint32_t kTextLastServicedBy = 40716;        // local date
 inline constexpr std::uint32_t kTextLastServiced = 40717;          // local date and time
 // Update-log entry: the scan found an installation that no package fits (package folder).
 inline constexpr std::uint32_t kTextNoPackageFits = 40718;
-// The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
+// The toolbar's tool tips are 40141-40152 for the twelve of old, in toolbar order
+// (model/ToolbarCommands.h); later commands bring their own.
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 
 }  // namespace quorfw

@@ -9,9 +9,10 @@ class QAction;
 
 namespace quorfw {
 
-// The main window's toolbar: the twelve commands in their order, with texts, tool tips and
-// the images of the toolbar strip. The window decides which command is enabled; the toolbar
-// asks it whenever the window re-evaluates its rules.
+// The main window's toolbar: the commands of kToolbarCommands in their order, with texts,
+// tool tips and the images of the toolbar strip (which may hold more images than buttons).
+// The window decides which command is enabled; the toolbar asks it whenever the window
+// re-evaluates its rules.
 class CDlgToolBar : public CToolBar24 {
     Q_OBJECT
 public:

@@ -84,6 +84,8 @@ SiteBookDlg::SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl
     operationList_ = MakeList(splitter, kOperationsName,
                               {kTextReportTime, kTextReportOperation, kTextReportOutcome, kTextReportTechnician,
                                kTextSiteBookChanges});
+    // The changes of an update take a line per station.
+    operationList_->setUniformRowHeights(false);
     splitter->addWidget(left);
     splitter->addWidget(operationList_);
     splitter->setStretchFactor(0, 2);

@@ -50,7 +50,8 @@ std::string VersionOrDash(std::uint32_t version)
 std::string ChangesText(const OperationRecord& r)
 {
     std::string text;
-    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    // One line each: a station's versions, the file, the answer.
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "\n") + part; };
     for (const StationUpdate& u : r.updates) {
         std::string part = StationSlotText(u.slot) + ": " + VersionOrDash(u.versionBefore) + " \u2192 " +
                            VersionOrDash(u.versionAfter);

@@ -38,7 +38,7 @@ struct SiteBookOperationRow {
     std::string kindText;
     std::string outcomeText;  // a failure with the message the user was given
     std::string technician;
-    std::string changesText;  // version changes, the file and its users, the Wiegand answer
+    std::string changesText;  // lines: version changes, the file and its users, the Wiegand answer
     // The backup file of a backup, or the one a restore read; empty for the other kinds.
     std::string backupFile;
 };

@@ -106,7 +106,7 @@ TEST_F(SiteBookViewTest, OperationsOfOneInstallationNewestFirst)
     EXPECT_EQ(rows[1].changesText, "b.bin, 12 users");
     EXPECT_EQ(rows[1].backupFile, "/nowhere/b.bin");
     EXPECT_EQ(rows[2].changesText,
-              "Module 0: 3.0.4.19 \u2192 3.0.5.0; Module 1: 3.0.4.19 \u2192 3.0.5.0 (other version)");
+              "Module 0: 3.0.4.19 \u2192 3.0.5.0\nModule 1: 3.0.4.19 \u2192 3.0.5.0 (other version)");
     EXPECT_EQ(rows[2].backupFile, "");
     EXPECT_EQ(rows[3].changesText, "");
 
