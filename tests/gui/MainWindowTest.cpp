@@ -611,9 +611,9 @@ private slots:
         QCOMPARE((*history)[0].unitSerial, std::string("10030100001234"));
     }
 
-    // After a scan and an update from the window, the Site book command shows the installation
-    // and its operations newest first, writes the visit's report, and the next scan names the
-    // update as the last service in the status bar.
+    // After a scan, an update and a backup from the window, the Site book command shows the
+    // installation and its operations newest first, writes the visit's report and opens the
+    // backup's folder; the next scan names the backup as the last service in the status bar.
     void siteBookDialogShowsWhatTheWindowDid()
     {
         WindowBench bench("sitebookdialog");
@@ -627,20 +627,23 @@ private slots:
         QVERIFY(RunToEnd(dlg, kCommandScan));
         QVERIFY(!pane0->text().contains(QStringLiteral("Last serviced")));  // nothing before this scan
         QVERIFY(RunToEnd(dlg, kCommandUpdate));
+        const std::filesystem::path backups = bench.folder() / "backups";
+        std::filesystem::create_directories(backups);
+        bench.prompts.fileAnswers.push_back((backups / "unit.bin").string());
+        QVERIFY(RunToEnd(dlg, kCommandBackup));
         QVERIFY(RunToEnd(dlg, kCommandScan));
-        const QString serviced = QStringLiteral("Last serviced %1 by Ann");
         std::string error;
         const auto history = book->History({}, error);
-        QVERIFY(history && history->size() == 3);
-        const QString updated = QString::fromStdString(LocalMinuteText((*history)[1].record.startMs));
-        QCOMPARE(pane0->text(), serviced.arg(updated));
+        QVERIFY(history && history->size() == 4);
+        const QString backedUp = QString::fromStdString(LocalMinuteText((*history)[1].record.startMs));
+        QCOMPARE(pane0->text(), QStringLiteral("Last serviced %1 by Ann").arg(backedUp));
 
         const std::filesystem::path report = bench.folder() / "visit.html";
         bench.prompts.fileAnswers.push_back(report.string());
         QStringList installations;
         QStringList operations;
-        bool reportEnabled = false;
-        bool backupEnabled = true;
+        // Report and backup-folder buttons with the backup chosen, then with the update chosen.
+        QList<bool> enabled;
         int filteredOut = -1;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<SiteBookDlg*>(QApplication::activeModalWidget());
@@ -650,25 +653,27 @@ private slots:
             auto* installationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kInstallationsName);
             auto* operationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kOperationsName);
             auto* reportButton = dialog->findChild<QPushButton*>(SiteBookDlg::kReportName);
+            auto* backupButton = dialog->findChild<QPushButton*>(SiteBookDlg::kShowBackupName);
             for (int i = 0; i < installationList->topLevelItemCount(); ++i) {
                 installations << installationList->topLevelItem(i)->text(0);
             }
             for (int i = 0; i < operationList->topLevelItemCount(); ++i) {
                 operations << operationList->topLevelItem(i)->text(1);
             }
-            operationList->setCurrentItem(operationList->topLevelItem(1));  // the update
-            reportEnabled = reportButton->isEnabled();
-            backupEnabled = dialog->findChild<QPushButton*>(SiteBookDlg::kShowBackupName)->isEnabled();
-            QTest::mouseClick(reportButton, Qt::LeftButton);
+            for (const int row : {1, 2}) {
+                operationList->setCurrentItem(operationList->topLevelItem(row));
+                enabled << reportButton->isEnabled() << backupButton->isEnabled();
+                QTest::mouseClick(row == 1 ? backupButton : reportButton, Qt::LeftButton);
+            }
             QTest::keyClicks(dialog->findChild<QLineEdit*>(SiteBookDlg::kFilterName), "99999");
             filteredOut = installationList->topLevelItemCount() + (reportButton->isEnabled() ? 10 : 0);
             dialog->reject();
         });
         dlg.CommandAction(kCommandSiteBook)->trigger();
         QCOMPARE(installations, QStringList{QStringLiteral("10030100001234")});
-        QCOMPARE(operations, (QStringList{"Scan", "Firmware update", "Scan"}));
-        QVERIFY(reportEnabled);
-        QVERIFY(!backupEnabled);
+        QCOMPARE(operations, (QStringList{"Scan", "Backup", "Firmware update", "Scan"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, false}));
+        QCOMPARE(bench.openedUrls, (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(backups.string()))}));
         QCOMPARE(filteredOut, 0);
         const std::string page = bench.ReadFile("visit.html");
         QVERIFY2(page.find("10030100001234") != std::string::npos, page.c_str());
