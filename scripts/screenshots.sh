@@ -5,7 +5,9 @@
 # package information window, the log pane opened, the welcome of a fresh installation,
 # the options dialog (idle, downloading, waiting for an earlier
 # download), the Wiegand settings and the device firmware selection, the toolbar focused from
-# the keyboard with a button's tool tip and a grid row's tool tip; and the first page of
+# the keyboard with a button's tool tip and a grid row's tool tip, the Site book dialog over
+# a scratch site book (a scan, an update and a backup) and the status bar naming the last
+# service after the next scan; and the first page of
 # the PDF service report of a simulated visit (an update and a backup), through pdftoppm.
 # Usage: scripts/screenshots.sh [DIR]
 # (default build/screenshots/): the English pictures in DIR, those of the other languages in

@@ -6,7 +6,7 @@ every picture is reproducible from this file:
 
     python3 data/images/make_images.py [OUTPUT_DIR]
 
-writes toolbar.bmp (24-bit, twelve 32 x 32 buttons on magenta, in toolbar order),
+writes toolbar.bmp (24-bit, fourteen 32 x 32 buttons on magenta, in toolbar order),
 about.png (560 x 299) and icons/hicolor/<N>x<N>/apps/quorfwupdate.png for N in 16-256.
 """
 import math
@@ -195,7 +195,7 @@ def write_png(path, rows):
                 + chunk(b'IEND', b''))
 
 
-# ---- the twelve toolbar buttons (32 x 32 units each) ------------------------------------
+# ---- the toolbar buttons (32 x 32 units each) ------------------------------------
 
 INK = (38, 48, 64)
 BLUE = (42, 111, 208)
@@ -306,8 +306,32 @@ def button_device_firmware():
     return layers + fingerprint(16, 15.5, 2.6, 1.5, BROWN, rings=3)
 
 
+def button_site_book():
+    """A bound book: pages at the fore edge, a cover with its spine, a label and a bookmark."""
+    layers = [Layer(rect(8, 5, 28, 29, 1), PAPER, INK)]
+    for x in (25.5, 27):
+        layers.append(Layer(segment(x, 7, x, 27, 0.8), GRAY))
+    layers += [Layer(rect(4, 3, 25, 27, 1.5), (30, 90, 150), INK),
+               Layer(rect(4, 3, 8, 27, 1.5), (20, 60, 105), INK),
+               Layer(rect(11, 8, 22, 14, 0.8), PAPER, INK),
+               Layer(segment(13, 10.5, 20, 10.5, 1.1), GRAY),
+               Layer(segment(13, 12, 18, 12, 1.1), GRAY),
+               Layer(polygon([(17, 27), (21, 27), (21, 31), (19, 29.3), (17, 31)]), RED, INK)]
+    return layers
+
+
+def button_service_visit():
+    """A shield with a tick: the installation checked and handed over."""
+    return [Layer(polygon([(16, 2.5), (28, 7), (27, 17), (16, 29.5), (5, 17), (4, 7)]), GREEN, INK),
+            Layer(polygon([(16, 5.5), (25, 9), (24.2, 16.5), (16, 26), (7.8, 16.5), (7, 9)]), (90, 190, 110)),
+            Layer(segment(10.5, 15.5, 14.5, 20, 3.2), WHITE),
+            Layer(segment(14.5, 20, 22, 10.5, 3.2), WHITE)]
+
+
+# Toolbar order; the strip may hold images of buttons this build does not show yet.
 BUTTONS = [button_scan, button_update, button_download, button_versions, button_help, button_about,
-           button_exit, button_backup, button_restore, button_export, button_wiegand, button_device_firmware]
+           button_exit, button_backup, button_restore, button_export, button_wiegand, button_device_firmware,
+           button_site_book, button_service_visit]
 
 
 def toolbar_strip():

@@ -280,7 +280,29 @@ inline constexpr std::uint32_t kTextTimeLeft = 40601;         // duration
 inline constexpr std::uint32_t kTextBackupEstimate = 40602;   // duration
 inline constexpr std::uint32_t kTextRestoreEstimate = 40603;  // duration
 inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duration
-// The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
+// The site book in the window (40700-40749).
+inline constexpr std::uint32_t kTextSiteBookButton = 40700;
+inline constexpr std::uint32_t kTextSiteBookToolTip = 40701;
+inline constexpr std::uint32_t kTextSiteBookTitle = 40702;
+inline constexpr std::uint32_t kTextSiteBookFilter = 40703;
+inline constexpr std::uint32_t kTextSiteBookUnitSerial = 40704;
+inline constexpr std::uint32_t kTextSiteBookUnitType = 40705;
+inline constexpr std::uint32_t kTextSiteBookLastSeen = 40706;
+inline constexpr std::uint32_t kTextSiteBookChanges = 40707;
+inline constexpr std::uint32_t kTextSiteBookReportButton = 40708;
+inline constexpr std::uint32_t kTextSiteBookShowBackup = 40709;
+inline constexpr std::uint32_t kTextSiteBookConverterOnly = 40710;  // converter id
+inline constexpr std::uint32_t kTextSiteBookUnreadable = 40711;     // file, reason
+inline constexpr std::uint32_t kTextSiteBookReportSave = 40712;
+inline constexpr std::uint32_t kTextSiteBookReportFiles = 40713;
+inline constexpr std::uint32_t kTextSiteBookReportFailed = 40714;  // file, reason
+inline constexpr std::uint32_t kTextSiteBookUsers = 40715;         // file name, users
+inline constexpr std::uint32_t kTextLastServicedBy = 40716;        // local date and time, technician
+inline constexpr std::uint32_t kTextLastServiced = 40717;          // local date and time
+// Update-log entry: the scan found an installation that no package fits (package folder).
+inline constexpr std::uint32_t kTextNoPackageFits = 40718;
+// The toolbar's tool tips are 40141-40152 for the twelve of old, in toolbar order
+// (model/ToolbarCommands.h); later commands bring their own.
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 
 // The window for a working day: the grid's station kinds and name column, the simulation.

@@ -1,31 +1,15 @@
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <string>
 
-#include "base/AtomicFileWrite.h"
 #include "base/Clock.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
-#include "cli/CliReportPdf.h"
 #include "cli/CliSiteBook.h"
 #include "cli/CliVerbs.h"
+#include "reportpdf/ServiceReportFile.h"
 #include "sitebook/ServiceReport.h"
 
 namespace quorfw {
-
-namespace {
-
-std::string LowerExtension(const std::string& file)
-{
-    std::string extension = std::filesystem::path(file).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-}  // namespace
 
 // quorfwupdate service-report: the report of one visit at an installation, as HTML or PDF.
 int RunServiceReportVerb(const CliArguments& arguments, CliContext& context)
@@ -43,8 +27,7 @@ int RunServiceReportVerb(const CliArguments& arguments, CliContext& context)
         context.err << kVerb << "give --visit DATE or --last, not both\n";
         return kExitUsage;
     }
-    const std::string extension = LowerExtension(*arguments.out);
-    if (extension != ".pdf" && extension != ".html") {
+    if (!ServiceReportFormatOf(*arguments.out)) {
         context.err << kVerb << "the report is written as .pdf or .html, not " << *arguments.out << '\n';
         return kExitUsage;
     }
@@ -83,20 +66,8 @@ int RunServiceReportVerb(const CliArguments& arguments, CliContext& context)
 
     const std::int64_t nowMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(context.clock.WallTime().time_since_epoch()).count();
-    const std::string html = ServiceReportHtml(*visit, nowMs);
-    std::vector<std::uint8_t> bytes;
-    if (extension == ".pdf") {
-        bytes = RenderHtmlAsPdf(html, LoadUiString(kTextReportTitle) + " " + visit->unitSerial, error);
-        if (bytes.empty()) {
-            context.err << kVerb << error << '\n';
-            return kExitFailed;
-        }
-    } else {
-        bytes.assign(html.begin(), html.end());
-    }
-    const FileWriteResult written = WriteFileAtomically(*arguments.out, bytes);
-    if (!written) {
-        context.err << kVerb << written.failure << '\n';
+    if (!WriteServiceReportFile(*visit, *arguments.out, nowMs, error)) {
+        context.err << kVerb << error << '\n';
         return kExitFailed;
     }
 

@@ -13,8 +13,8 @@ class QToolButton;
 namespace quorfw {
 
 // The main window's toolbar: the commands in their order, with texts, tool tips and the
-// images of the toolbar strip. The window decides which command is enabled; the toolbar
-// asks it whenever the window re-evaluates its rules.
+// images of the toolbar strip (which may hold more images than buttons). The window decides
+// which command is enabled; the toolbar asks it whenever the window re-evaluates its rules.
 //
 // Keyboard: each command has its key (ToolbarCommands.h), named in its tool tip. The toolbar
 // is one stop in the window's Tab order; the arrow keys, Home and End move between its

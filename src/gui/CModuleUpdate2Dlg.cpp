@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "model/DownloadOutcome.h"
 #include "model/MessageKind.h"
 #include "model/PackageDrop.h"
@@ -33,6 +35,8 @@
 #include "operations/RestoreOperation.h"
 #include "operations/ScanUpdateOperation.h"
 #include "operations/WiegandOperation.h"
+#include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookView.h"
 #include "gui/AboutSplash.h"
 #include "gui/CDlgStatusBar.h"
 #include "gui/CDlgToolBar.h"
@@ -49,6 +53,7 @@
 #include "gui/PackageDropTarget.h"
 #include "gui/SessionProgressBar.h"
 #include "gui/SimulationBanner.h"
+#include "gui/SiteBookDlg.h"
 #include "gui/UserDataPrompts.h"
 #include "gui/WelcomeBox.h"
 #include "gui/WindowHost.h"
@@ -171,6 +176,7 @@ void CModuleUpdate2Dlg::BuildControls()
     deviceDlg_ = new CUpdDeviceDlg(context_.prompts, this);
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     optionsDlg_->SetSiteBook(context_.siteBook);
+    siteBookDlg_ = new SiteBookDlg(context_.prompts, context_.clock, context_.openUrl, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.
@@ -185,7 +191,8 @@ void CModuleUpdate2Dlg::BuildControls()
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
 
-    resize(900, 440);
+    // Wide enough for every toolbar button in the longest language.
+    resize(std::max(900, toolBar_->sizeHint().width()), 440);
 }
 
 void CModuleUpdate2Dlg::BuildToolBar()
@@ -208,7 +215,8 @@ void CModuleUpdate2Dlg::BuildToolBar()
 void CModuleUpdate2Dlg::BuildCommandTable()
 {
     handlers_[kCommandScan] = [this] {
-        AfterStart(runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {}));
+        scanRunning_ = runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {});
+        AfterStart(scanRunning_);
     };
     handlers_[kCommandUpdate] = [this] {
         AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
@@ -245,6 +253,10 @@ void CModuleUpdate2Dlg::BuildCommandTable()
             const auto start = [this] { return StartWiegand(*model_, *host_, wiegandDlg_->Settings()); };
             AfterStart(runner_->StartAfterPrevious(start, {.outcomeInBox = false, .holdsSelectors = true}));
         }
+    };
+    handlers_[kCommandSiteBook] = [this] {
+        siteBookDlg_->Show(context_.siteBookReader);
+        siteBookDlg_->exec();
     };
     handlers_[kCommandDeviceFirmware] = [this] {
         if (OperationRunning()) {
@@ -591,6 +603,10 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
     if (runner_->OperationEnded()) {
         OnEnableSelectors(true);
     }
+    // A failed scan keeps its reason in the status bar.
+    if (std::exchange(scanRunning_, false) && succeeded && context_.siteBookReader) {
+        ShowLastService();
+    }
     if (reloadPending_ && !OperationRunning() && !model_->Busy()) {
         reloadPending_ = false;
         ReloadPackages();
@@ -607,6 +623,19 @@ void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)
         runner_->ShowMessage(kTextFileNotWritten, text);
     }
     emit operationEnded(succeeded);
+}
+
+void CModuleUpdate2Dlg::ShowLastService()
+{
+    const std::string& serial = model_->displayed.unit.serial;
+    HistoryFilter filter;
+    filter.unitSerial = serial;
+    std::string error;
+    const auto history = serial.empty() ? std::nullopt : context_.siteBookReader->History(filter, error);
+    // In place of the stations count, which the grid shows anyway: the pane has no room for both.
+    if (const auto text = history ? LastServiceText(*history, serial) : std::nullopt) {
+        statusBar_->SetPaneText(0, ToQString(*text));
+    }
 }
 
 }  // namespace quorfw

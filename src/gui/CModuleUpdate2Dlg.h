@@ -35,6 +35,8 @@ class CShowInfoDlg;
 class CUpdDeviceDlg;
 class CUpdateListDlg;
 class CWiegandDlg;
+class SiteBook;
+class SiteBookDlg;
 class Clock;
 class ConverterFollower;
 class InstallationGrid;
@@ -61,6 +63,9 @@ struct WindowContext {
     std::filesystem::path programFolder{};
     // Where the operations and download runs record what they did.
     std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
+    // The same book as read by the Site book dialog and the "last serviced" after a scan;
+    // null when the window has none.
+    std::shared_ptr<SiteBook> siteBookReader{};
 };
 
 // The main window: converter and package selectors, the installation grid, progress bar,
@@ -99,6 +104,7 @@ public:
     [[nodiscard]] CWiegandDlg& WiegandDialog() { return *wiegandDlg_; }
     [[nodiscard]] CUpdDeviceDlg& DeviceFirmwareDialog() { return *deviceDlg_; }
     [[nodiscard]] COptionDlg& OptionsDialog() { return *optionsDlg_; }
+    [[nodiscard]] SiteBookDlg& SiteBookDialog() { return *siteBookDlg_; }
 
     void SetHandOverWaits(HandOverWaits waits) { handOverWaits_ = waits; }
 
@@ -177,6 +183,8 @@ private:
     // What exit and a confirmed close share: the cooperative stop with its bounded wait, the
     // closing entry of the update log (exit writes it before the stop), "USB" and "Path".
     void Close(bool logFirst);
+    // After a scan: when the site book last saw the installation serviced, and by whom.
+    void ShowLastService();
 
     WindowContext context_;
     std::unique_ptr<MainModel> model_;
@@ -194,6 +202,9 @@ private:
     CUpdDeviceDlg* deviceDlg_ = nullptr;
     // Kept for the window's life: a download left going by its Cancel runs on in it.
     COptionDlg* optionsDlg_ = nullptr;
+    SiteBookDlg* siteBookDlg_ = nullptr;
+    // A scan runs: its end names the installation's last service in the status bar.
+    bool scanRunning_ = false;
     QComboBox* converterSelector_ = nullptr;
     QComboBox* packageSelector_ = nullptr;
     QPushButton* infoButton_ = nullptr;

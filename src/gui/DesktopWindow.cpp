@@ -98,7 +98,9 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
     WindowContext context{setup.settings, setup.env,          setup.clock,        setup.transport,
                           prompts,        setup.baudRateFile, DesktopUrlOpener(), ProgramFolder()};
     if (const std::filesystem::path book = SiteBookFile(setup.env); !book.empty()) {
-        context.siteBook = std::make_shared<SiteBook>(book, setup.clock);
+        auto siteBook = std::make_shared<SiteBook>(book, setup.clock);
+        context.siteBook = siteBook;
+        context.siteBookReader = siteBook;
     }
     CModuleUpdate2Dlg dlg(std::move(context));
     window = &dlg;

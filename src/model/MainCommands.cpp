@@ -39,6 +39,8 @@ std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& st
     case kCommandVersions:
     case kCommandHelp:
     case kCommandAbout:
+    // Only reads the book, which the running operation may write meanwhile (WAL).
+    case kCommandSiteBook:
         return true;
     case kCommandWiegand:
         return !state.busy && state.unitType == kUnitTypeWiegand;

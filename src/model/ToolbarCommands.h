@@ -25,11 +25,12 @@ inline constexpr std::uint32_t kCommandRestore = 32782;
 inline constexpr std::uint32_t kCommandExport = 32783;
 inline constexpr std::uint32_t kCommandWiegand = 32784;
 inline constexpr std::uint32_t kCommandDeviceFirmware = 32785;
+inline constexpr std::uint32_t kCommandSiteBook = 32786;
 // The help key: the same as the help button.
 inline constexpr std::uint32_t kCommandHelpKey = 57670;
 
 // The buttons in toolbar order, which is also the order of the images in the toolbar strip.
-inline constexpr std::array<ToolbarCommand, 12> kToolbarCommands{{
+inline constexpr std::array<ToolbarCommand, 13> kToolbarCommands{{
     {kCommandScan, 2120, 40141},
     {kCommandUpdate, 2101, 40142},
     {kCommandOptions, 2103, 40143},
@@ -42,6 +43,7 @@ inline constexpr std::array<ToolbarCommand, 12> kToolbarCommands{{
     {kCommandExport, 2163, 40150},
     {kCommandWiegand, 2171, 40151},
     {kCommandDeviceFirmware, 2173, 40152},
+    {kCommandSiteBook, 40700, 40701},
 }};
 
 // The key of each toolbar command, in QKeySequence's portable form; the window binds it and
@@ -52,7 +54,7 @@ struct ToolbarShortcut {
     std::string_view keys;
 };
 
-inline constexpr std::array<ToolbarShortcut, 12> kToolbarShortcuts{{
+inline constexpr std::array<ToolbarShortcut, 13> kToolbarShortcuts{{
     {kCommandScan, "Ctrl+R"},
     {kCommandUpdate, "Ctrl+U"},
     {kCommandOptions, "Ctrl+D"},
@@ -65,6 +67,7 @@ inline constexpr std::array<ToolbarShortcut, 12> kToolbarShortcuts{{
     {kCommandExport, "Ctrl+E"},
     {kCommandWiegand, "Ctrl+G"},
     {kCommandDeviceFirmware, "Ctrl+F"},
+    {kCommandSiteBook, "Ctrl+K"},
 }};
 
 // The key of a command; empty when it has none.

@@ -266,6 +266,13 @@ bool ScanRun::ReadModules()
     }
     if (ok) {
         ok = FillPackageSelector(model, ctx_.host, session);
+        // The scan fails for want of a package: its last log entry (and with it the site
+        // book's record of the scan) says so, rather than what the scan read last.
+        if (!ok) {
+            const std::string text = FormatUiString(kTextNoPackageFits, model.packageFolder);
+            ctx_.LogText(kTextNoPackageFits, text);
+            ctx_.ShowStatus(text);
+        }
     }
     return ok;
 }

@@ -1,7 +1,5 @@
 #include "packages/VersionNumber.h"
 
-#include <cstdio>
-
 namespace quorfw {
 
 namespace {
@@ -34,17 +32,6 @@ std::uint32_t VersionToInt(std::string_view text)
         }
         text.remove_prefix(dot + 1);
     }
-}
-
-std::string VersionText(std::uint32_t version)
-{
-    if (version == 0) {
-        return {};
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version / 1000000, version / 10000 % 100, version / 100 % 100,
-                  version % 100);
-    return text;
 }
 
 }  // namespace quorfw

@@ -1,6 +1,7 @@
 #include "sitebook/ServiceReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 
@@ -8,6 +9,8 @@
 #include "base/ProgramVersion.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "base/VersionText.h"
+#include "sitebook/SiteBookView.h"
 
 namespace quorfw {
 
@@ -34,16 +37,9 @@ std::string LocalClockText(std::int64_t ms)
     return space == std::string::npos ? text : text.substr(space + 1);
 }
 
-// a.b.c.d: the records layer lies below the packages, whose version text this repeats.
 std::string VersionWords(std::uint32_t version)
 {
-    if (version == 0) {
-        return "\u2013";
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", version / 1000000, version / 10000 % 100, version / 100 % 100,
-                  version % 100);
-    return text;
+    return version == 0 ? "\u2013" : VersionText(version);
 }
 
 std::string Text(std::uint32_t id)
@@ -53,55 +49,17 @@ std::string Text(std::uint32_t id)
 
 std::string KindText(OperationKind kind)
 {
-    switch (kind) {
-    case OperationKind::Scan:
-        return Text(kTextReportKindScan);
-    case OperationKind::Update:
-        return Text(kTextReportKindUpdate);
-    case OperationKind::Backup:
-        return Text(kTextReportKindBackup);
-    case OperationKind::Export:
-        return Text(kTextReportKindExport);
-    case OperationKind::Restore:
-        return Text(kTextReportKindRestore);
-    case OperationKind::Wiegand:
-        return Text(kTextReportKindWiegand);
-    case OperationKind::DeviceFirmware:
-        return Text(kTextReportKindDeviceFirmware);
-    case OperationKind::Download:
-        return Text(kTextReportKindDownload);
-    }
-    return {};
+    return HtmlEscaped(OperationKindText(kind));
 }
 
 std::string OutcomeText(const OperationRecord& record)
 {
-    switch (record.outcome) {
-    case OperationOutcome::Verified:
-        return Text(kTextReportOperationVerified);
-    case OperationOutcome::Stopped:
-        return Text(kTextReportOperationStopped);
-    case OperationOutcome::Failed:
-        break;
-    }
-    std::string text = Text(kTextReportOperationFailed);
-    if (!record.messageText.empty()) {
-        text += ": " + HtmlEscaped(record.messageText);
-    }
-    return text;
+    return HtmlEscaped(OperationOutcomeText(record));
 }
 
-std::string StationOutcomeText(StationOutcome outcome)
+std::string StationOutcomeHtml(StationOutcome outcome)
 {
-    switch (outcome) {
-    case StationOutcome::Verified:
-        return Text(kTextReportStationVerified);
-    case StationOutcome::NotConfirmed:
-        return Text(kTextReportStationNotConfirmed);
-    case StationOutcome::OtherVersion:
-        return Text(kTextReportStationOtherVersion);
-    }
-    return {};
+    return HtmlEscaped(StationOutcomeText(outcome));
 }
 
 std::string Cell(const std::string& html)
@@ -117,14 +75,14 @@ std::string WholeCell(const std::string& html)
 
 std::string StationText(int slot)
 {
-    return slot == kUnitStationSlot ? Text(kTextReportUnit) : HtmlEscaped(FormatUiString(kTextReportModule, slot));
+    return HtmlEscaped(StationSlotText(slot));
 }
 
 std::string HeaderRow(std::initializer_list<std::uint32_t> ids)
 {
     std::string row = "<tr>";
     for (const std::uint32_t id : ids) {
-        row += "<th nowrap>" + Text(id) + "</th>";
+        row += "<th>" + Text(id) + "</th>";
     }
     return row + "</tr>\n";
 }
@@ -187,7 +145,7 @@ std::string UpdatesSection(const ServiceVisit& visit)
         for (const StationUpdate& u : entry.record.updates) {
             rows += "<tr>" + WholeCell(StationText(u.slot)) + WholeCell(HtmlEscaped(u.serial)) +
                     WholeCell(VersionWords(u.versionBefore)) + WholeCell(VersionWords(u.versionAfter)) +
-                    Cell(StationOutcomeText(u.outcome)) + "</tr>\n";
+                    Cell(StationOutcomeHtml(u.outcome)) + "</tr>\n";
         }
     }
     return Section(kTextReportUpdates,
@@ -206,17 +164,20 @@ std::string BackupsSection(const ServiceVisit& visit)
             continue;
         }
         const UserDataFileRecord& f = *r.userDataFile;
-        rows += "<tr>" + Cell(LocalClockText(r.startMs)) + Cell(HtmlEscaped(f.path)) + Cell(std::to_string(f.users)) +
+        rows += "<tr>" + Cell(LocalClockText(r.startMs)) + Cell(std::to_string(f.users)) +
                 Cell(std::to_string(f.templates)) + Cell(OutcomeText(r)) + "</tr>\n";
-        // A row of its own: the checksum is too long for a column.
-        rows += "<tr><td colspan=\"5\">" + Text(kTextReportSha256) + ": <span class=\"hash\">" +
+        // Rows of their own: a path and the checksum are too long for a column, and they
+        // break at no space.
+        rows += "<tr><td colspan=\"4\">" + Text(kTextReportFile) + ": <span class=\"hash\">" + HtmlEscaped(f.path) +
+                "</span></td></tr>\n";
+        rows += "<tr><td colspan=\"4\">" + Text(kTextReportSha256) + ": <span class=\"hash\">" +
                 HtmlEscaped(f.sha256.empty() ? "\u2013" : f.sha256) + "</span></td></tr>\n";
     }
-    return Section(kTextReportBackups, rows.empty()
-                                           ? std::string()
-                                           : Table(HeaderRow({kTextReportTime, kTextReportFile, kTextReportUsers,
-                                                              kTextReportTemplates, kTextReportOutcome}),
-                                                   rows));
+    return Section(kTextReportBackups,
+                   rows.empty()
+                       ? std::string()
+                       : Table(HeaderRow({kTextReportTime, kTextReportUsers, kTextReportTemplates, kTextReportOutcome}),
+                               rows));
 }
 
 std::string ScannerCodes(const std::vector<std::string>& scanners)
@@ -280,8 +241,8 @@ constexpr const char* kStyle =
     "h1 { font-size: 16pt; margin-bottom: 4pt; }\n"
     "h2 { font-size: 12pt; margin-top: 14pt; margin-bottom: 4pt; }\n"
     "table { border-collapse: collapse; margin-bottom: 6pt; }\n"
-    "th, td { border: 1px solid #888; padding: 3px 6px; text-align: left; vertical-align: top; }\n"
-    "th { background-color: #e8e8e8; white-space: nowrap; }\n"
+    "th, td { border: 1px solid #888; padding: 3px 5px; text-align: left; vertical-align: top; font-size: 9pt; }\n"
+    "th { background-color: #e8e8e8; }\n"
     "tr.changed td { font-weight: bold; }\n"
     ".hash { font-family: monospace; font-size: 8pt; }\n"
     ".whole { white-space: nowrap; }\n"
@@ -301,6 +262,11 @@ std::optional<year_month_day> ParseVisitDay(std::string_view text)
         return std::nullopt;
     }
     return year_month_day(std::chrono::floor<std::chrono::days>(*fields));
+}
+
+year_month_day VisitDayOf(std::int64_t ms)
+{
+    return LocalDay(ms);
 }
 
 std::string VisitDayText(year_month_day day)
@@ -375,6 +341,20 @@ std::string ServiceReportHtml(const ServiceVisit& visit, std::int64_t writtenMs)
             HtmlEscaped(FormatUiString(kTextReportWritten, LocalText(writtenMs), kProgramVersion)) +
             "</p>\n</body>\n</html>\n";
     return html;
+}
+
+std::optional<ServiceReportFormat> ServiceReportFormatOf(const std::filesystem::path& file)
+{
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".pdf") {
+        return ServiceReportFormat::Pdf;
+    }
+    if (extension == ".html") {
+        return ServiceReportFormat::Html;
+    }
+    return std::nullopt;
 }
 
 std::string HtmlEscaped(std::string_view text)

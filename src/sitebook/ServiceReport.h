@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct ServiceVisit {
 // A --visit DATE: "yyyy-mm-dd", a day that exists; nullopt for anything else.
 [[nodiscard]] std::optional<std::chrono::year_month_day> ParseVisitDay(std::string_view text);
 
+// The local calendar day of a moment: the visit it belongs to.
+[[nodiscard]] std::chrono::year_month_day VisitDayOf(std::int64_t ms);
+
 // "yyyy-mm-dd".
 [[nodiscard]] std::string VisitDayText(std::chrono::year_month_day day);
 
@@ -34,6 +38,11 @@ struct ServiceVisit {
 // The report of the visit as one self-contained HTML page (inline style, no external
 // resources) in the texts of the language file; writtenMs stamps its footer.
 [[nodiscard]] std::string ServiceReportHtml(const ServiceVisit& visit, std::int64_t writtenMs);
+
+// The forms a report file is written in, by the file's extension (case does not matter):
+// ".pdf", ".html"; nullopt for any other.
+enum class ServiceReportFormat { Pdf, Html };
+[[nodiscard]] std::optional<ServiceReportFormat> ServiceReportFormatOf(const std::filesystem::path& file);
 
 // text with &, <, >, " and ' as character references.
 [[nodiscard]] std::string HtmlEscaped(std::string_view text);

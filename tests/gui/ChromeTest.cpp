@@ -74,6 +74,11 @@ void OnNextModal(std::function<void(QWidget*)> check)
 
 }  // namespace
 
+int ButtonCount(const QToolBar& toolbar)
+{
+    return static_cast<int>(toolbar.actions().size());
+}
+
 class ChromeTest : public QObject {
     Q_OBJECT
 
@@ -159,14 +164,16 @@ private slots:
         }
     }
 
-    void toolbarHasTheTwelveCommandsInOrder()
+    // The twelve of old keep their places; the site book follows them.
+    void toolbarHasTheCommandsInOrder()
     {
         CDlgToolBar toolbar;
         QVERIFY(toolbar.ImagesLoaded());
         const QList<QAction*> actions = toolbar.actions();
-        QCOMPARE(actions.size(), 12);
-        const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
-        for (int i = 0; i < 12; ++i) {
+        QCOMPARE(actions.size(), static_cast<qsizetype>(kToolbarCommands.size()));
+        const std::uint32_t order[] = {1066,  1067,  3776,  3777,  3778,  32780,           3779,
+                                       32781, 32782, 32783, 32784, 32785, kCommandSiteBook};
+        for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
             QCOMPARE(actions[i]->objectName(), QString::number(order[i]));
             QCOMPARE(actions[i]->text(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].textId));
             QVERIFY(!actions[i]->toolTip().isEmpty());
@@ -185,7 +192,9 @@ private slots:
         CDlgToolBar toolbar;
         QVERIFY(toolbar.ImagesLoaded());
         const QImage strip(QStringLiteral(":/images/toolbar.bmp"));
-        QCOMPARE(strip.size(), QSize(384, 32));
+        // Fourteen images: the strip may run ahead of this build's buttons.
+        QCOMPARE(strip.size(), QSize(448, 32));
+        QVERIFY(strip.width() / 32 > ButtonCount(toolbar));
         QCOMPARE(strip.depth(), 32);  // Qt widens the 24-bit file on loading
 
         // The scan button's lens rim at (5, 13) is dark gray; its corner is magenta.
@@ -202,8 +211,12 @@ private slots:
         for (const QImage& image : {hot, normal, disabled})
             QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(hot.pixel(5, 13)), 255);
-        // The last button has its own image, not the first one's.
-        QVERIFY(toolbar.ButtonIcon(11).pixmap(32, 32).toImage() != hot);
+        // The last button has its own image, not the first one's, and each button the image
+        // of its place in the strip.
+        const int last = ButtonCount(toolbar) - 1;
+        QVERIFY(toolbar.ButtonIcon(last).pixmap(32, 32).toImage() != hot);
+        QCOMPARE(toolbar.actions()[last]->icon().pixmap(32, 32, QIcon::Active).toImage(),
+                 toolbar.ButtonIcon(last).pixmap(32, 32, QIcon::Active).toImage());
 
         QImage tooShort(320, 32, QImage::Format_RGB32);
         tooShort.fill(Qt::magenta);
@@ -226,7 +239,7 @@ private slots:
         toolbar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
         toolbar.UpdateCommandUi(onlyHelp);
-        QCOMPARE(asked, 12);
+        QCOMPARE(asked, ButtonCount(toolbar));
         QVERIFY(!toolbar.CommandAction(kCommandScan)->isEnabled());
         QVERIFY(toolbar.CommandAction(kCommandHelp)->isEnabled());
         QVERIFY(toolbar.CommandAction(12345) == nullptr);

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,11 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
+#include "gui/SiteBookDlg.h"
 #include "sitebook/SiteBook.h"
+#include "sitebook/SiteBookView.h"
 #include "gui/COptionDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
@@ -123,9 +127,9 @@ private slots:
         QCOMPARE(Control<QProgressBar>(dlg, ids::kProgress)->maximum(), 100);
         QVERIFY(!Control<QPushButton>(dlg, ids::kInfoButton)->isEnabled());
 
-        // Twelve buttons in toolbar order with their texts and tool tips.
+        // The buttons in toolbar order with their texts and tool tips: the twelve of old first.
         const QList<QAction*> actions = Control<QToolBar>(dlg, ids::kToolBar)->actions();
-        QCOMPARE(actions.size(), 12);
+        QCOMPARE(actions.size(), static_cast<qsizetype>(kToolbarCommands.size()));
         const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
         for (std::size_t i = 0; i < 12; ++i) {
             QCOMPARE(actions[static_cast<qsizetype>(i)]->objectName(), QString::number(order[i]));
@@ -599,6 +603,75 @@ private slots:
         QCOMPARE(update.technician, std::string("Ann"));
         QCOMPARE(update.updates.size(), std::size_t{3});
         QCOMPARE((*history)[0].unitSerial, std::string("10030100001234"));
+    }
+
+    // After a scan, an update and a backup from the window, the Site book command shows the
+    // installation and its operations newest first, writes the visit's report and opens the
+    // backup's folder; the next scan names the backup as the last service in the status bar.
+    void siteBookDialogShowsWhatTheWindowDid()
+    {
+        WindowBench bench("sitebookdialog");
+        auto book = std::make_shared<SiteBook>(bench.folder() / "sitebook.sqlite", bench.clock);
+        bench.siteBook = book;
+        bench.siteBookReader = book;
+        (void)bench.settings.WriteString(kSettingUsername, "Ann");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        auto* pane0 = dlg.findChild<QLabel*>("pane0");
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        QVERIFY(!pane0->text().contains(QStringLiteral("Last serviced")));  // nothing before this scan
+        QVERIFY(RunToEnd(dlg, kCommandUpdate));
+        const std::filesystem::path backups = bench.folder() / "backups";
+        std::filesystem::create_directories(backups);
+        bench.prompts.fileAnswers.push_back((backups / "unit.bin").string());
+        QVERIFY(RunToEnd(dlg, kCommandBackup));
+        QVERIFY(RunToEnd(dlg, kCommandScan));
+        std::string error;
+        const auto history = book->History({}, error);
+        QVERIFY(history && history->size() == 4);
+        const QString backedUp = QString::fromStdString(LocalMinuteText((*history)[1].record.startMs));
+        QCOMPARE(pane0->text(), QStringLiteral("Last serviced %1 by Ann").arg(backedUp));
+
+        const std::filesystem::path report = bench.folder() / "visit.html";
+        bench.prompts.fileAnswers.push_back(report.string());
+        QStringList installations;
+        QStringList operations;
+        // Report and backup-folder buttons with the backup chosen, then with the update chosen.
+        QList<bool> enabled;
+        int filteredOut = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<SiteBookDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            auto* installationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kInstallationsName);
+            auto* operationList = dialog->findChild<QTreeWidget*>(SiteBookDlg::kOperationsName);
+            auto* reportButton = dialog->findChild<QPushButton*>(SiteBookDlg::kReportName);
+            auto* backupButton = dialog->findChild<QPushButton*>(SiteBookDlg::kShowBackupName);
+            for (int i = 0; i < installationList->topLevelItemCount(); ++i) {
+                installations << installationList->topLevelItem(i)->text(0);
+            }
+            for (int i = 0; i < operationList->topLevelItemCount(); ++i) {
+                operations << operationList->topLevelItem(i)->text(1);
+            }
+            for (const int row : {1, 2}) {
+                operationList->setCurrentItem(operationList->topLevelItem(row));
+                enabled << reportButton->isEnabled() << backupButton->isEnabled();
+                QTest::mouseClick(row == 1 ? backupButton : reportButton, Qt::LeftButton);
+            }
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(SiteBookDlg::kFilterName), "99999");
+            filteredOut = installationList->topLevelItemCount() + (reportButton->isEnabled() ? 10 : 0);
+            dialog->reject();
+        });
+        dlg.CommandAction(kCommandSiteBook)->trigger();
+        QCOMPARE(installations, QStringList{QStringLiteral("10030100001234")});
+        QCOMPARE(operations, (QStringList{"Scan", "Backup", "Firmware update", "Scan"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, false}));
+        QCOMPARE(bench.openedUrls, (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(backups.string()))}));
+        QCOMPARE(filteredOut, 0);
+        const std::string page = bench.ReadFile("visit.html");
+        QVERIFY2(page.find("10030100001234") != std::string::npos, page.c_str());
+        QVERIFY(page.find("Ann") != std::string::npos);
     }
 
     void reloadEmptiesTheSelectorUntilTheNextScan()

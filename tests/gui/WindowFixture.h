@@ -223,7 +223,7 @@ public:
                               openedUrls.push_back(url);
                               return true;
                           },
-                          programFolder(), siteBook});
+                          programFolder(), siteBook, siteBookReader});
         dlg->show();
         return *dlg;
     }
@@ -239,6 +239,7 @@ public:
     std::vector<QUrl> openedUrls;
     // None unless a test gives one: the window's tests leave no book behind.
     std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
+    std::shared_ptr<SiteBook> siteBookReader;
     std::unique_ptr<CModuleUpdate2Dlg> dlg;
 
 private:

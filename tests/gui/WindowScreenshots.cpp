@@ -5,7 +5,8 @@
 // Wiegand settings and the device firmware selection with its question; the question before
 // a backup stops an update; the window once a background download has ended; the log pane
 // opened; the welcome of a fresh installation; the toolbar focused from the keyboard with a
-// button's tool tip, and a grid row's tool tip.
+// button's tool tip, a grid row's tool tip; the last service after a scan and the Site
+// book dialog.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -36,7 +38,9 @@
 #include "gui/InstallationGrid.h"
 #include "gui/LogPane.h"
 #include "gui/QtOwnTexts.h"
+#include "gui/SiteBookDlg.h"
 #include "sim/InstallationFile.h"
+#include "sitebook/SiteBook.h"
 #include "tests/gui/WindowFixture.h"
 #include "tests/service/ServiceTestSupport.h"
 
@@ -308,6 +312,35 @@ int main(int argc, char** argv)
         window.RunCommand(kCommandUpdate);
         WaitForEnd(window);
         ok = Save(window, dir + "/window-update-outcomes.png") && ok;
+    }
+
+    // The site book after a scan, an update and a backup from the window: the status bar of
+    // the next scan naming the last service, and the Site book dialog with the update chosen.
+    {
+        WindowBench visit("screenshots-sitebook");
+        (void)visit.settings.WriteString(kSettingLastUpdate, "27.05.2026 12:00:00");
+        (void)visit.settings.WriteString(kSettingUsername, "J. Smith");
+        auto book = std::make_shared<SiteBook>(visit.folder() / "sitebook.sqlite", visit.clock);
+        visit.siteBook = book;
+        visit.siteBookReader = book;
+        if (!visit.AddPackage("installation.qup", InstallationPackageManifest("May 2026", kNewerVersions))) {
+            return 1;
+        }
+        CModuleUpdate2Dlg& window = visit.Open();
+        visit.prompts.fileAnswers = {(visit.folder() / "site.bin").string()};
+        for (const std::uint32_t command : {kCommandScan, kCommandUpdate, kCommandBackup, kCommandScan}) {
+            window.RunCommand(command);
+            WaitForEnd(window);
+        }
+        ok = Save(window, dir + "/window-last-serviced.png") && ok;
+        SiteBookDlg& siteBook = window.SiteBookDialog();
+        siteBook.Show(book);
+        siteBook.show();
+        auto* operations = siteBook.findChild<QTreeWidget*>(SiteBookDlg::kOperationsName);
+        operations->setCurrentItem(operations->topLevelItem(2));
+        QCoreApplication::processEvents();
+        ok = Save(siteBook, dir + "/site-book.png") && ok;
+        siteBook.hide();
     }
     return ok ? 0 : 1;
 }

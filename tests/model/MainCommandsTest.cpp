@@ -21,8 +21,8 @@ struct RuleCase {
 
 TEST(MainCommandsTest, EnablingRulesOverModelStates)
 {
-    const std::vector<std::uint32_t> always = {kCommandVersions, kCommandHelp,    kCommandAbout,
-                                               kCommandBackup,   kCommandRestore, kCommandExport};
+    const std::vector<std::uint32_t> always = {kCommandVersions, kCommandHelp,   kCommandAbout,   kCommandBackup,
+                                               kCommandRestore,  kCommandExport, kCommandSiteBook};
     auto with = [&](std::vector<std::uint32_t> more) {
         more.insert(more.end(), always.begin(), always.end());
         return more;

@@ -4,6 +4,7 @@
 
 #include "base/Sha256.h"
 #include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "model/WiegandForm.h"
 #include "model/WiegandSettings.h"
 #include "operations/BackupOperation.h"
@@ -164,6 +165,30 @@ TEST_F(SiteBookRecordingTest, StoppedFailedAndUnitlessRunsSaySo)
     ASSERT_EQ(installations->size(), 2u);
     EXPECT_EQ(installations->front().converterId, "sim");
     EXPECT_EQ(installations->front().unitSerial, "");
+}
+
+// A scan that finds the installation but nothing to offer it fails, and its record says why
+// in the words of the log's last entry, with an empty folder as with packages that do not fit
+// (not "the bus scan found the installation", which the log said last before).
+TEST_F(SiteBookRecordingTest, AScanWithoutAFittingPackageRecordsWhy)
+{
+    const std::string folder = model->packageFolder;
+    EXPECT_FALSE(Scan());
+    AddPackage("other.qup", InstallationManifest(PackageVersions{}, "Other", "999999"));
+    EXPECT_FALSE(Scan());
+
+    const std::vector<HistoryEntry> history = History();
+    ASSERT_EQ(history.size(), 2u);
+    for (const HistoryEntry& entry : history) {
+        const OperationRecord& scan = entry.record;
+        EXPECT_EQ(scan.kind, OperationKind::Scan);
+        EXPECT_EQ(scan.outcome, OperationOutcome::Failed);
+        EXPECT_EQ(entry.unitSerial, kUnitSerial);  // the installation was found
+        EXPECT_EQ(scan.messageId, kTextNoPackageFits) << scan.messageText;
+        // The log's line, without its line break.
+        EXPECT_EQ(scan.messageText + "\n", FormatUiString(kTextNoPackageFits, folder));
+    }
+    EXPECT_NE(host.statusTexts.back().find(folder), std::string::npos);
 }
 
 TEST_F(SiteBookRecordingTest, WiegandWriteRecordsBeforeAfterAndAcknowledgement)

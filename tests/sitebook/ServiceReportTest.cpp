@@ -15,14 +15,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The moment a local date and time names, whatever zone the test runs in.
-std::int64_t LocalMs(const char* text)
-{
-    const std::optional<local_seconds> fields = ParseLocalDateTime(text);
-    const std::optional<WallClockTime> moment = fields ? FromLocalDateTime(*fields) : std::nullopt;
-    EXPECT_TRUE(moment) << text;
-    return moment ? duration_cast<milliseconds>(moment->time_since_epoch()).count() : 0;
-}
+using test::LocalMs;
 
 HistoryEntry Entry(std::int64_t id, const std::string& unit, const char* localStart)
 {

@@ -5,11 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/LocalDateTime.h"
 #include "sitebook/SiteBookRecords.h"
 
 namespace quorfw::test {
@@ -66,6 +68,16 @@ inline OperationRecord SampleRecord(OperationKind kind, const std::string& unitS
         break;
     }
     return r;
+}
+
+// The moment (UTC milliseconds) a local date and time names ("2026-05-28T18:30"), whatever
+// zone the test runs in; 0 for a text that names none.
+inline std::int64_t LocalMs(const char* text)
+{
+    using namespace std::chrono;
+    const std::optional<local_seconds> fields = ParseLocalDateTime(text);
+    const std::optional<WallClockTime> moment = fields ? FromLocalDateTime(*fields) : std::nullopt;
+    return moment ? duration_cast<milliseconds>(moment->time_since_epoch()).count() : 0;
 }
 
 // The first column of the first row of a query on the book's file, read past the site book.

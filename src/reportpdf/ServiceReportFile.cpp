@@ -1,4 +1,4 @@
-#include "cli/CliReportPdf.h"
+#include "reportpdf/ServiceReportFile.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -7,9 +7,14 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <cstdlib>
 #include <memory>
+
+#include "base/AtomicFileWrite.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 
 namespace quorfw {
 
@@ -47,7 +52,10 @@ std::vector<std::uint8_t> RenderHtmlAsPdf(const std::string& html, const std::st
         QPdfWriter writer(&buffer);
         writer.setTitle(QString::fromStdString(title));
         writer.setCreator(QStringLiteral("quorfwupdate"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+        // The document keeps 2 cm around its text on each page and numbers the pages itself
+        // (QTextDocument::print): the writer adds no margins of its own, so the tables get
+        // the whole 17 cm of A4 text width.
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setResolution(300);
         QTextDocument document;
@@ -55,6 +63,11 @@ std::vector<std::uint8_t> RenderHtmlAsPdf(const std::string& html, const std::st
         QFont font = document.defaultFont();
         font.setStyleStrategy(QFont::PreferNoShaping);
         document.setDefaultFont(font);
+        // Lines break at spaces only: a narrow column widens rather than split a word
+        // ("verifi-cato"); the report's columns are chosen so that the tables still fit.
+        QTextOption option = document.defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
         document.setHtml(QString::fromStdString(html));
         document.print(&writer);
     }
@@ -63,6 +76,32 @@ std::vector<std::uint8_t> RenderHtmlAsPdf(const std::string& html, const std::st
         return {};
     }
     return {bytes.begin(), bytes.end()};
+}
+
+bool WriteServiceReportFile(const ServiceVisit& visit, const std::filesystem::path& file, std::int64_t writtenMs,
+                            std::string& error)
+{
+    const std::optional<ServiceReportFormat> format = ServiceReportFormatOf(file);
+    if (!format) {
+        error = "the report is written as .pdf or .html, not " + file.string();
+        return false;
+    }
+    const std::string html = ServiceReportHtml(visit, writtenMs);
+    std::vector<std::uint8_t> bytes;
+    if (*format == ServiceReportFormat::Pdf) {
+        bytes = RenderHtmlAsPdf(html, LoadUiString(kTextReportTitle) + " " + visit.unitSerial, error);
+        if (bytes.empty()) {
+            return false;
+        }
+    } else {
+        bytes.assign(html.begin(), html.end());
+    }
+    const FileWriteResult written = WriteFileAtomically(file, bytes);
+    if (!written) {
+        error = written.failure;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quorfw
