@@ -34,6 +34,7 @@ constexpr OptionSpec kOptions[] = {
     {"--visit", kCliOptionReport, true},
     {"--last", kCliOptionReport, false},
     {"--out", kCliOptionReport, true},
+    {"--report", kCliOptionVisitReport, true},
 };
 
 // Options that may be given more than once.
@@ -180,6 +181,12 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
                 return Refuse(std::string(spec->name) + " needs a value");
             }
             (spec->name == "--visit" ? arguments.visit : arguments.out) = *value;
+            break;
+        case kCliOptionVisitReport:
+            if (value->empty()) {
+                return Refuse("--report needs a file name (.pdf or .html)");
+            }
+            arguments.report = *value;
             break;
         default:
             break;

@@ -26,6 +26,8 @@ enum CliOptionBits : unsigned {
     kCliOptionUnit = 1u << 12,
     // The service report's --visit DATE, --last and --out FILE.
     kCliOptionReport = 1u << 13,
+    // The service visit's --report FILE.
+    kCliOptionVisitReport = 1u << 24,
 };
 
 // One Wiegand setting option as given: its name without the dashes and its text.
@@ -58,6 +60,9 @@ struct CliArguments {
     std::optional<std::string> visit;
     bool last = false;
     std::optional<std::string> out;
+    // The service visit's report file as given; without it the visit's report goes into the
+    // backup store.
+    std::optional<std::string> report;
 };
 
 struct CliParseResult {

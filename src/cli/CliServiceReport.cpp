@@ -8,7 +8,7 @@
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
-#include "cli/CliReportPdf.h"
+#include "reportpdf/HtmlPdf.h"
 #include "cli/CliSiteBook.h"
 #include "cli/CliVerbs.h"
 #include "sitebook/ServiceReport.h"

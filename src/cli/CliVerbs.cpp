@@ -14,6 +14,10 @@ constexpr CliVerb kVerbs[] = {
     {"scan", kScanOptions, "scan [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb},
     {"update", kScanOptions | kCliOptionPackage,
      "update [--converter ID] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--json]", RunUpdateVerb},
+    {"service", kScanOptions | kCliOptionPackage | kCliOptionYes | kCliOptionVisitReport,
+     "service [--converter ID] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--report FILE] [--yes] "
+     "[--json]",
+     RunServiceVerb},
     {"backup", kScanOptions | kCliOptionFile,
      "backup FILE [--converter ID] [--simulate[=FILE]] [--folder DIR] [--json]", RunBackupVerb},
     {"export", kScanOptions | kCliOptionFile,

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/UiStringIds.h"
+
 namespace quorfw {
 
 // One toolbar button: the command it sends, its text and its tool tip, by string id.
@@ -24,11 +26,14 @@ inline constexpr std::uint32_t kCommandRestore = 32782;
 inline constexpr std::uint32_t kCommandExport = 32783;
 inline constexpr std::uint32_t kCommandWiegand = 32784;
 inline constexpr std::uint32_t kCommandDeviceFirmware = 32785;
+// Scan, update and report in one run (after the site book's 32786).
+inline constexpr std::uint32_t kCommandServiceVisit = 32787;
 // The help key: the same as the help button.
 inline constexpr std::uint32_t kCommandHelpKey = 57670;
 
-// The buttons in toolbar order, which is also the order of the images in the toolbar strip.
-inline constexpr std::array<ToolbarCommand, 12> kToolbarCommands{{
+// The buttons in toolbar order, which is also the order of the images in the toolbar strip
+// (a button beyond the strip's images shows its text only).
+inline constexpr std::array<ToolbarCommand, 13> kToolbarCommands{{
     {kCommandScan, 2120, 40141},
     {kCommandUpdate, 2101, 40142},
     {kCommandOptions, 2103, 40143},
@@ -41,6 +46,7 @@ inline constexpr std::array<ToolbarCommand, 12> kToolbarCommands{{
     {kCommandExport, 2163, 40150},
     {kCommandWiegand, 2171, 40151},
     {kCommandDeviceFirmware, 2173, 40152},
+    {kCommandServiceVisit, kTextServiceVisitButton, kTextServiceVisitToolTip},
 }};
 
 }  // namespace quorfw

@@ -1,4 +1,4 @@
-#include "cli/CliReportPdf.h"
+#include "reportpdf/HtmlPdf.h"
 
 #include <QBuffer>
 #include <QFont>
