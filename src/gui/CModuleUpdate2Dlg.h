@@ -37,6 +37,7 @@ class CUpdateListDlg;
 class CWiegandDlg;
 class Clock;
 class InstallationGrid;
+class ServiceVisitRunner;
 class SettingsStore;
 class Transport;
 class UpdateFile;
@@ -190,6 +191,7 @@ private:
     QTimer* optionsTimer_ = nullptr;  // timer 3
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
+    ServiceVisitRunner* visit_ = nullptr;
     // The texts of files not written in the running operation, for its end.
     std::vector<std::string> filesNotWritten_;
 };

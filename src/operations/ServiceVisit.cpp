@@ -107,6 +107,14 @@ VisitStep ServiceVisitSteps::UpdateEnded(bool succeeded, const UpdateOutcome& ou
     return current_;
 }
 
+VisitStep ServiceVisitSteps::UpdateNotStarted(bool declined)
+{
+    if (current_ != VisitStep::Update) {
+        return current_;
+    }
+    return Record(VisitStepName::Update, declined ? VisitStepEnd::Declined : VisitStepEnd::Failed, VisitStep::Done);
+}
+
 VisitStep ServiceVisitSteps::ReportEnded(bool written)
 {
     if (current_ != VisitStep::Report) {
@@ -179,6 +187,10 @@ std::vector<VisitPlanRow> VisitPlanOf(const MainModel& model)
         VisitPlanRow entry;
         entry.row = row;
         entry.name = cells.identity.hasName ? cells.identity.name : info.moduleName;
+        if (entry.name.empty()) {
+            // As the report names the station.
+            entry.name = row == kUnitRow ? LoadUiString(kTextReportUnit) : FormatUiString(kTextReportModule, row);
+        }
         entry.serial = cells.identity.serial.empty() ? info.serial : cells.identity.serial;
         entry.fromVersion = cells.identity.version;
         entry.toVersion = cells.available;

@@ -43,6 +43,9 @@ public:
     VisitStep ScanEnded(bool succeeded, bool updateOffered, bool stopped);
     VisitStep Answered(bool yes);
     VisitStep UpdateEnded(bool succeeded, const UpdateOutcome& outcome, bool stopped);
+    // The update did not start: the user said no to its own question, or the converter could
+    // not be opened. Nothing was written, and there is nothing new to report.
+    VisitStep UpdateNotStarted(bool declined);
     VisitStep ReportEnded(bool written);
 
     [[nodiscard]] const std::vector<VisitStepResult>& Results() const { return results_; }
@@ -62,8 +65,8 @@ private:
 
 // One station the update will program: from the version it runs to the one offered.
 struct VisitPlanRow {
-    int row = 0;  // kUnitRow for the unit
-    std::string name;
+    int row = 0;       // kUnitRow for the unit
+    std::string name;  // its own, else as the report names it ("Control unit", "Module 2")
     std::string serial;
     std::string fromVersion;
     std::string toVersion;

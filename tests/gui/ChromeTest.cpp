@@ -159,14 +159,15 @@ private slots:
         }
     }
 
-    void toolbarHasTheTwelveCommandsInOrder()
+    void toolbarHasItsCommandsInOrder()
     {
         CDlgToolBar toolbar;
         QVERIFY(toolbar.ImagesLoaded());
         const QList<QAction*> actions = toolbar.actions();
-        QCOMPARE(actions.size(), 12);
-        const std::uint32_t order[] = {1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785};
-        for (int i = 0; i < 12; ++i) {
+        const std::uint32_t order[] = {
+            1066, 1067, 3776, 3777, 3778, 32780, 3779, 32781, 32782, 32783, 32784, 32785, kCommandServiceVisit};
+        QCOMPARE(actions.size(), static_cast<qsizetype>(std::size(order)));
+        for (int i = 0; i < actions.size(); ++i) {
             QCOMPARE(actions[i]->objectName(), QString::number(order[i]));
             QCOMPARE(actions[i]->text(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].textId));
             QVERIFY(!actions[i]->toolTip().isEmpty());
@@ -201,10 +202,15 @@ private slots:
         // The last button has its own image, not the first one's.
         QVERIFY(toolbar.ButtonIcon(11).pixmap(32, 32).toImage() != hot);
 
+        // A strip with fewer images than buttons: the buttons beyond it keep their text alone.
         QImage tooShort(320, 32, QImage::Format_RGB32);
         tooShort.fill(Qt::magenta);
-        QVERIFY(!toolbar.SetImages(tooShort));
+        QVERIFY(toolbar.SetImages(tooShort));
+        QVERIFY(!toolbar.ButtonIcon(9).isNull());
+        QVERIFY(toolbar.actions()[10]->icon().isNull());
+        QVERIFY(toolbar.actions().back()->icon().isNull());
         QVERIFY(!toolbar.SetImages(QImage()));
+        QVERIFY(!toolbar.actions()[9]->icon().isNull());  // unchanged
     }
 
     void toolbarAsksTheWindowOnlyWhileShown()
@@ -222,7 +228,7 @@ private slots:
         toolbar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
         toolbar.UpdateCommandUi(onlyHelp);
-        QCOMPARE(asked, 12);
+        QCOMPARE(asked, static_cast<int>(kToolbarCommands.size()));
         QVERIFY(!toolbar.CommandAction(kCommandScan)->isEnabled());
         QVERIFY(toolbar.CommandAction(kCommandHelp)->isEnabled());
         QVERIFY(toolbar.CommandAction(12345) == nullptr);

@@ -109,6 +109,20 @@ TEST(ServiceVisitTest, StepsFollowHowEachEnded)
          {VisitStep::Confirm, VisitStep::Done},
          "scan:ok confirm:declined",
          VisitOutcome::Declined},
+        {"no to the update's own question",
+         [](ServiceVisitSteps& s) {
+             return std::vector{s.ScanEnded(true, true, false), s.Answered(true), s.UpdateNotStarted(true)};
+         },
+         {VisitStep::Confirm, VisitStep::Update, VisitStep::Done},
+         "scan:ok confirm:ok update:declined",
+         VisitOutcome::Declined},
+        {"the update could not start",
+         [](ServiceVisitSteps& s) {
+             return std::vector{s.ScanEnded(true, true, false), s.Answered(true), s.UpdateNotStarted(false)};
+         },
+         {VisitStep::Confirm, VisitStep::Update, VisitStep::Done},
+         "scan:ok confirm:ok update:failed",
+         VisitOutcome::Failed},
         {"stopped during the scan",
          [](ServiceVisitSteps& s) { return std::vector{s.ScanEnded(false, false, true)}; },
          {VisitStep::Done},
