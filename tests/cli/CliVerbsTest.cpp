@@ -76,10 +76,12 @@ protected:
         file << bytes;
     }
 
-    int Run(std::vector<std::string> words)
+    // terminalAnswer: a person at a terminal answers the verb's question with it.
+    int Run(std::vector<std::string> words, const std::optional<std::string>& terminalAnswer = std::nullopt)
     {
         out_.str({});
         err_.str({});
+        std::istringstream in(terminalAnswer.value_or(""));
         const std::string home = (root_ / "home").string();
         CliContext context{
             out_,
@@ -102,6 +104,8 @@ protected:
                 return hub;
             },
             false,
+            &in,
+            terminalAnswer.has_value(),
         };
         return RunCliVerb(words, context);
     }
@@ -624,16 +628,27 @@ TEST_F(CliVerbsTest, ServiceRunsTheVisitAndReportsEveryStation)
 }
 
 // Without a terminal to ask at and without --yes the visit is refused before anything is
-// sent: no scan, nothing in the site book, no report.
+// sent: no scan, nothing in the site book, no report. A "no" at the terminal, after the plan,
+// updates nothing and writes no report either.
 TEST_F(CliVerbsTest, ServiceWithoutTerminalOrYesIsRefused)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    ASSERT_EQ(Run({"service", "--simulate", "--folder", Folder(), "--report", Folder() + "/visit.pdf"}), kExitUsage);
+    const std::vector<std::string> words = {"service", "--simulate", "--folder",
+                                            Folder(),  "--report",   Folder() + "/visit.pdf"};
+    ASSERT_EQ(Run(words), kExitUsage);
     EXPECT_NE(Err().find("Give --yes"), std::string::npos) << Err();
     EXPECT_EQ(Out(), "");
     EXPECT_FALSE(std::filesystem::exists(Folder() + "/visit.pdf"));
     ASSERT_EQ(Run({"installations", "--json"}), kExitOk) << Err();
     EXPECT_TRUE(ParseJson(Out())["installations"].empty()) << Out();
+
+    ASSERT_EQ(Run(words, "n\n"), kExitUsage) << Err();
+    EXPECT_NE(Out().find("Control unit 10030100001234: 2.5.3.10 → 2.5.4.0"), std::string::npos) << Out();
+    EXPECT_NE(Err().find("Update these stations now? [y/N]"), std::string::npos) << Err();
+    EXPECT_NE(Out().find("Service visit: declined"), std::string::npos) << Out();
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/visit.pdf"));
+    ASSERT_EQ(Run({"history", "--json", "--kind", "update"}), kExitOk) << Err();
+    EXPECT_TRUE(ParseJson(Out())["operations"].empty()) << Out();
 }
 
 // What the report cannot be written of: a usage error (2), or an installation or a day the
