@@ -303,6 +303,17 @@ inline constexpr std::uint32_t kTextLastServiced = 40717;          // local date
 inline constexpr std::uint32_t kTextNoPackageFits = 40718;
 // The toolbar's tool tips are 40141-40152 for the twelve of old, in toolbar order
 // (model/ToolbarCommands.h); later commands bring their own.
+// The service visit: its toolbar button, the question before its update and its end.
+inline constexpr std::uint32_t kTextServiceVisitButton = 40800;
+inline constexpr std::uint32_t kTextServiceVisitToolTip = 40801;
+inline constexpr std::uint32_t kTextServiceVisitQuestion = 40802;     // plan lines, estimate line
+inline constexpr std::uint32_t kTextServiceVisitPlanLine = 40803;     // name, serial, from, to
+inline constexpr std::uint32_t kTextServiceVisitVerified = 40804;     // report file
+inline constexpr std::uint32_t kTextServiceVisitNothingToDo = 40805;  // report file
+inline constexpr std::uint32_t kTextServiceVisitFailed = 40806;       // report file
+inline constexpr std::uint32_t kTextServiceVisitNoReport = 40807;     // why
+inline constexpr std::uint32_t kTextServiceVisitEndedEarly = 40808;
+// The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 
 // The window for a working day: the grid's station kinds and name column, the simulation.

@@ -39,6 +39,7 @@ constexpr CliOption kOptions[] = {
     {"--visit", 0, kCliOptionReport, true, " DATE", "the visit of that day (YYYY-MM-DD)"},
     {"--last", 0, kCliOptionReport, false, "", "the last visit"},
     {"--out", 0, kCliOptionReport, true, " FILE", "the report file: .html, or .pdf"},
+    {"--report", 0, kCliOptionVisitReport, true, " FILE", "the visit's report file (.pdf or .html) instead of the backup store"},
 };
 
 // Options that may be given more than once.
@@ -266,6 +267,12 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& input, unsigned
                 return Refuse(std::string(spec->name) + " needs a value");
             }
             (spec->name == "--visit" ? arguments.visit : arguments.out) = *value;
+            break;
+        case kCliOptionVisitReport:
+            if (value->empty()) {
+                return Refuse("--report needs a file name (.pdf or .html)");
+            }
+            arguments.report = *value;
             break;
         default:
             break;

@@ -35,6 +35,8 @@ enum CliOptionBits : unsigned {
     kCliOptionWords = 1u << 21,
     // -q, -v, --log FILE and -h/--help: every verb takes them.
     kCliOptionCommon = 1u << 22,
+    // The service visit's --report FILE.
+    kCliOptionVisitReport = 1u << 24,
 };
 
 // One option of the command line: its names, the verbs' bit that admits it and the line
@@ -94,6 +96,9 @@ struct CliArguments {
     bool help = false;
     // The words that are not options (kCliOptionWords), in order.
     std::vector<std::string> words;
+    // The service visit's report file as given; without it the visit's report goes into the
+    // backup store.
+    std::optional<std::string> report;
 };
 
 struct CliParseResult {

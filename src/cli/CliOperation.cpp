@@ -10,6 +10,7 @@
 #include "base/StopSignals.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "model/PackageAvailability.h"
 #include "model/UpdateLog.h"
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
@@ -212,6 +213,37 @@ bool CliOperation::RunToEnd(MainModel::StartResult started)
         LogStop(signal);
     }
     return model_->lastOperationSucceeded;
+}
+
+int CliOperation::SelectPackage(const CliArguments& arguments, const char* verb)
+{
+    std::optional<int> packageIndex = arguments.packageIndex;
+    if (arguments.packageFile) {
+        for (std::size_t i = 0; i < model_->selector.size() && !packageIndex; ++i) {
+            const UpdateFile* package = model_->PackageOfItem(model_->selector[i].itemData);
+            if (package != nullptr && IsNamedPackage(package->GetPath(), *arguments.packageFile)) {
+                packageIndex = static_cast<int>(i);
+            }
+        }
+        if (!packageIndex) {
+            context_.err << "quorfwupdate " << verb << ": --package " << *arguments.packageFile
+                         << ": no package of that file fits this installation (see `scan`)\n";
+            return kExitUsage;
+        }
+    }
+    if (packageIndex) {
+        const int index = *packageIndex;
+        if (index >= static_cast<int>(model_->selector.size())) {
+            context_.err << "quorfwupdate " << verb << ": --package " << index << ": the selector lists "
+                         << model_->selector.size() << " package(s) for this installation (indexes from 0)\n";
+            return kExitUsage;
+        }
+        // As if the user picked the entry: the rows are decided again for that package.
+        model_->selectorIndex = index;
+        host_.SelectPackage(index);
+        ShowAvailability(*model_, host_, true);
+    }
+    return kExitOk;
 }
 
 void CliOperation::LogStop(int signal)

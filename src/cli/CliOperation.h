@@ -39,6 +39,11 @@ public:
     // signal is entered into the update log, with where the operation was.
     [[nodiscard]] bool RunToEnd(MainModel::StartResult started);
 
+    // After a scan: the package --package names (an index into the selector or a file),
+    // chosen as if the user picked it. kExitOk, or kExitUsage with the reason on
+    // context.err (`verb` names the command there).
+    [[nodiscard]] int SelectPackage(const CliArguments& arguments, const char* verb);
+
 private:
     CliOperation(CliContext& context, std::unique_ptr<ConverterHub> hub, CliHost::Options hostOptions);
     void LogStop(int signal);

@@ -10,6 +10,9 @@
 
 #include "model/GridRows.h"
 #include "model/MainModel.h"
+#include "model/RunEstimate.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 
 namespace quorfw {
 
@@ -194,6 +197,25 @@ void WriteInstallationJson(CliJson& json, const MainModel& model)
     }
     const bool selected = model.selectorIndex >= 0 && model.selectorIndex < static_cast<int>(model.selector.size());
     json["selected"] = selected ? CliJson(model.selectorIndex) : CliJson();
+}
+
+CliJson EstimateJson(const UpdateEstimate& estimate)
+{
+    CliJson perStation = CliJson::array();
+    for (const StationEstimate& station : estimate.perStation) {
+        perStation.push_back({{"row", station.row}, {"serial", station.serial}, {"seconds", station.seconds}});
+    }
+    return {{"updateSeconds", estimate.updateSeconds},
+            {"perStation", perStation},
+            {"safetyBackupSeconds", estimate.safetyBackupSeconds}};
+}
+
+void WriteEstimateText(std::ostream& out, const UpdateEstimate& estimate)
+{
+    out << FormatUiString(kTextUpdateEstimate, DurationText(estimate.updateSeconds)) << '\n';
+    for (const StationEstimate& station : estimate.perStation) {
+        out << FormatUiString(kTextStationEstimate, station.serial, DurationText(station.seconds)) << '\n';
+    }
 }
 
 }  // namespace quorfw

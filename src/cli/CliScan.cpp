@@ -34,13 +34,7 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
         json["converter"] = operation->converter();
         WriteInstallationJson(json, model);
         if (model.updateEstimate) {
-            CliJson perStation = CliJson::array();
-            for (const StationEstimate& station : model.updateEstimate->perStation) {
-                perStation.push_back({{"row", station.row}, {"serial", station.serial}, {"seconds", station.seconds}});
-            }
-            json["estimate"] = {{"updateSeconds", model.updateEstimate->updateSeconds},
-                                {"perStation", perStation},
-                                {"safetyBackupSeconds", model.updateEstimate->safetyBackupSeconds}};
+            json["estimate"] = EstimateJson(*model.updateEstimate);
         }
         if (!noPackages.empty()) {
             json["note"] = noPackages;
@@ -50,12 +44,7 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
         context.out << "Converter " << operation->converter() << '\n';
         WriteInstallationText(context.out, model);
         if (model.updateEstimate) {
-            context.out << FormatUiString(kTextUpdateEstimate, DurationText(model.updateEstimate->updateSeconds))
-                        << '\n';
-            for (const StationEstimate& station : model.updateEstimate->perStation) {
-                context.out << FormatUiString(kTextStationEstimate, station.serial, DurationText(station.seconds))
-                            << '\n';
-            }
+            WriteEstimateText(context.out, *model.updateEstimate);
         }
         if (!noPackages.empty()) {
             context.out << noPackages << '\n';

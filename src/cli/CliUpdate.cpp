@@ -84,31 +84,8 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         WriteResult(arguments, context, *operation, false, "The scan failed; nothing was programmed.");
         return kExitFailed;
     }
-    std::optional<int> packageIndex = arguments.packageIndex;
-    if (arguments.packageFile) {
-        for (std::size_t i = 0; i < model.selector.size() && !packageIndex; ++i) {
-            const UpdateFile* package = model.PackageOfItem(model.selector[i].itemData);
-            if (package != nullptr && IsNamedPackage(package->GetPath(), *arguments.packageFile)) {
-                packageIndex = static_cast<int>(i);
-            }
-        }
-        if (!packageIndex) {
-            context.err << "quorfwupdate update: --package " << *arguments.packageFile
-                        << ": no package of that file fits this installation (see `scan`)\n";
-            return kExitUsage;
-        }
-    }
-    if (packageIndex) {
-        const int index = *packageIndex;
-        if (index >= static_cast<int>(model.selector.size())) {
-            context.err << "quorfwupdate update: --package " << index << ": the selector lists "
-                        << model.selector.size() << " package(s) for this installation (indexes from 0)\n";
-            return kExitUsage;
-        }
-        // As if the user picked the entry: the rows are decided again for that package.
-        model.selectorIndex = index;
-        host.SelectPackage(index);
-        ShowAvailability(model, host, true);
+    if (const int chosen = operation->SelectPackage(arguments, "update"); chosen != kExitOk) {
+        return chosen;
     }
     if (!model.CanUpdate() || !model.displayed.AnyUpdateOffered()) {
         // As the window's Update says it; no success is claimed.

@@ -24,6 +24,11 @@ constexpr CliVerb kVerbs[] = {
      "update [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--json]",
      RunUpdateVerb, "program the offered firmware into the stations of the installation",
      "quorfwupdate update --converter tty:/dev/ttyUSB0 --package 0"},
+    {"service", kScanOptions | kCliOptionPackage | kCliOptionYes | kCliOptionVisitReport,
+     "service [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--report FILE] "
+     "[--yes] [--json]",
+     RunServiceVerb, "the whole visit: scan, plan and estimate, question, update, restart check and report",
+     "quorfwupdate service --simulate --yes --report visit.pdf"},
     {"backup", kScanOptions | kCliOptionFile,
      "backup FILE [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunBackupVerb,
      "save the unit's users and templates into FILE (- for standard output)",

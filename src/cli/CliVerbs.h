@@ -37,6 +37,7 @@ int RunInstallationsVerb(const CliArguments& arguments, CliContext& context);
 int RunHistoryVerb(const CliArguments& arguments, CliContext& context);
 int RunServiceReportVerb(const CliArguments& arguments, CliContext& context);
 int RunConfigVerb(const CliArguments& arguments, CliContext& context);
+int RunServiceVerb(const CliArguments& arguments, CliContext& context);
 
 struct UpdateOutcome;
 // The exit status of `update` from how its run ended: kExitOk only when every programmed

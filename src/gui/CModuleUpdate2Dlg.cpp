@@ -51,6 +51,7 @@
 #include "gui/InstallationGrid.h"
 #include "gui/LogPane.h"
 #include "gui/PackageDropTarget.h"
+#include "gui/ServiceVisitRunner.h"
 #include "gui/SessionProgressBar.h"
 #include "gui/SimulationBanner.h"
 #include "gui/SiteBookDlg.h"
@@ -221,6 +222,8 @@ void CModuleUpdate2Dlg::BuildCommandTable()
     handlers_[kCommandUpdate] = [this] {
         AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
     };
+    visit_ = new ServiceVisitRunner(*this, *host_, context_);
+    handlers_[kCommandServiceVisit] = [this] { visit_->Start(); };
     handlers_[kCommandExit] = [this] {
         Close(true);
         close();
@@ -359,6 +362,7 @@ bool CModuleUpdate2Dlg::CommandAvailable(std::uint32_t command) const
     CommandState state = CommandStateOf(*model_);
     state.busy = state.busy || runner_->OperationRunning();
     state.downloadRunning = optionsDlg_ != nullptr && optionsDlg_->RunGoing();
+    state.visitRunning = visit_ != nullptr && visit_->Running();
     return CommandEnabled(command, state).value_or(false);
 }
 
@@ -395,7 +399,7 @@ void CModuleUpdate2Dlg::AfterStart(bool started)
 void CModuleUpdate2Dlg::closeEvent(QCloseEvent* event)
 {
     if (runner_->state() != OperationRunner::State::Closed) {
-        if ((OperationRunning() || model_->Busy()) &&
+        if ((OperationRunning() || model_->Busy() || visit_->Running()) &&
             !context_.prompts.AskYesNo(this, kTextCloseWhileRunning, LoadUiString(kTextCloseWhileRunning))) {
             event->ignore();
             return;

@@ -42,6 +42,7 @@ class ConverterFollower;
 class InstallationGrid;
 class SimulationBanner;
 class LogPane;
+class ServiceVisitRunner;
 class SettingsStore;
 class Transport;
 class UpdateFile;
@@ -216,6 +217,7 @@ private:
     LogPane* logPane_ = nullptr;
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
+    ServiceVisitRunner* visit_ = nullptr;
     // The texts of files not written in the running operation, for its end.
     std::vector<std::string> filesNotWritten_;
 };

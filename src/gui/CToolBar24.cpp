@@ -66,7 +66,7 @@ bool CToolBar24::SetImages(const QImage& strip)
     const int side = strip.height();
     const int count = ToolbarButtonCount(images.hot.size);
     const QList<QAction*> buttons = actions();
-    if (count < buttons.size())
+    if (count <= 0)
         return false;
 
     const QImage hot = ToQImage(images.hot);
@@ -82,8 +82,9 @@ bool CToolBar24::SetImages(const QImage& strip)
         icons.push_back(icon);
     }
     setIconSize(QSize(side, side));
+    // A button newer than the strip's images shows its text alone until the strip has one.
     for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setIcon(icons[static_cast<std::size_t>(i)]);
+        buttons[i]->setIcon(i < count ? icons[static_cast<std::size_t>(i)] : QIcon());
     icons_ = std::move(icons);
     return true;
 }

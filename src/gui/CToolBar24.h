@@ -18,8 +18,8 @@ class CToolBar24 : public QToolBar {
 public:
     explicit CToolBar24(QWidget* parent = nullptr);
 
-    // Gives the toolbar's actions, in order, the images of the strip. False, with the icons
-    // unchanged, when the strip holds no image or fewer images than there are actions.
+    // Gives the toolbar's actions, in order, the images of the strip; actions beyond its
+    // images get none. False, with the icons unchanged, when the strip holds no image.
     bool SetImages(const QImage& strip);
     bool SetImages(const QString& stripFile);
 

@@ -26,6 +26,10 @@ CommandState CommandStateOf(const MainModel& model)
 
 std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& state)
 {
+    const bool readsOnly = command == kCommandVersions || command == kCommandHelp || command == kCommandAbout;
+    if (state.visitRunning && !readsOnly) {
+        return CommandEnabled(command, CommandState{}).has_value() ? std::optional<bool>(false) : std::nullopt;
+    }
     switch (command) {
     case kCommandScan:
     case kCommandOptions:
@@ -46,6 +50,9 @@ std::optional<bool> CommandEnabled(std::uint32_t command, const CommandState& st
         return !state.busy && state.unitType == kUnitTypeWiegand;
     case kCommandDeviceFirmware:
         return !state.busy && IsDeviceFirmwareSerial(state.module0Serial);
+    case kCommandServiceVisit:
+        // It updates: not while a download takes the update reports from their file.
+        return !state.busy && !state.downloadRunning;
     default:
         return std::nullopt;
     }

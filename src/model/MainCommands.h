@@ -31,6 +31,9 @@ struct CommandState {
     // A download run goes on (left in the background by the options dialog's Cancel). It
     // takes the update reports from their file, so no update may add one meanwhile.
     bool downloadRunning = false;
+    // A service visit runs: between its operations too (while its question is open), no
+    // other command may take the bus or change what the visit works on.
+    bool visitRunning = false;
 };
 
 // The state of the model as the rules see it. While an operation runs only the thread-safe

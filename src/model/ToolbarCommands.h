@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/UiStringIds.h"
+
 namespace quorfw {
 
 // One toolbar button: the command it sends, its text and its tool tip, by string id.
@@ -26,11 +28,14 @@ inline constexpr std::uint32_t kCommandExport = 32783;
 inline constexpr std::uint32_t kCommandWiegand = 32784;
 inline constexpr std::uint32_t kCommandDeviceFirmware = 32785;
 inline constexpr std::uint32_t kCommandSiteBook = 32786;
+// Scan, update and report in one run (after the site book's 32786).
+inline constexpr std::uint32_t kCommandServiceVisit = 32787;
 // The help key: the same as the help button.
 inline constexpr std::uint32_t kCommandHelpKey = 57670;
 
-// The buttons in toolbar order, which is also the order of the images in the toolbar strip.
-inline constexpr std::array<ToolbarCommand, 13> kToolbarCommands{{
+// The buttons in toolbar order, which is also the order of the images in the toolbar strip
+// (a button beyond the strip's images shows its text only).
+inline constexpr std::array<ToolbarCommand, 14> kToolbarCommands{{
     {kCommandScan, 2120, 40141},
     {kCommandUpdate, 2101, 40142},
     {kCommandOptions, 2103, 40143},
@@ -44,6 +49,7 @@ inline constexpr std::array<ToolbarCommand, 13> kToolbarCommands{{
     {kCommandWiegand, 2171, 40151},
     {kCommandDeviceFirmware, 2173, 40152},
     {kCommandSiteBook, 40700, 40701},
+    {kCommandServiceVisit, kTextServiceVisitButton, kTextServiceVisitToolTip},
 }};
 
 // The key of each toolbar command, in QKeySequence's portable form; the window binds it and
@@ -54,7 +60,7 @@ struct ToolbarShortcut {
     std::string_view keys;
 };
 
-inline constexpr std::array<ToolbarShortcut, 13> kToolbarShortcuts{{
+inline constexpr std::array<ToolbarShortcut, 14> kToolbarShortcuts{{
     {kCommandScan, "Ctrl+R"},
     {kCommandUpdate, "Ctrl+U"},
     {kCommandOptions, "Ctrl+D"},
@@ -68,6 +74,7 @@ inline constexpr std::array<ToolbarShortcut, 13> kToolbarShortcuts{{
     {kCommandWiegand, "Ctrl+G"},
     {kCommandDeviceFirmware, "Ctrl+F"},
     {kCommandSiteBook, "Ctrl+K"},
+    {kCommandServiceVisit, "Ctrl+J"},
 }};
 
 // The key of a command; empty when it has none.

@@ -76,10 +76,12 @@ protected:
         file << bytes;
     }
 
-    int Run(std::vector<std::string> words)
+    // terminalAnswer: a person at a terminal answers the verb's question with it.
+    int Run(std::vector<std::string> words, const std::optional<std::string>& terminalAnswer = std::nullopt)
     {
         out_.str({});
         err_.str({});
+        std::istringstream in(terminalAnswer.value_or(""));
         const std::string home = (root_ / "home").string();
         CliContext context{
             out_,
@@ -102,6 +104,8 @@ protected:
                 return hub;
             },
             false,
+            &in,
+            terminalAnswer.has_value(),
         };
         return RunCliVerb(words, context);
     }
@@ -150,6 +154,10 @@ TEST_F(CliVerbsTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"history", "--since", "2026-02-30"}, "--since needs a date"},
         {{"history", "--kind", "flash"}, "unknown --kind flash"},
         {{"installations", "--unit", "1"}, "unknown option: --unit"},
+        // The visit's report file is checked before the bus is touched.
+        {{"service", "--simulate", "--yes", "--report", "visit.txt"}, "a .pdf or .html file, not visit.txt"},
+        {{"service", "--simulate", "--yes", "--report", "-"}, "a .pdf or .html file, not -"},
+        {{"service", "--simulate", "--yes", "--report", "/"}, "--report: "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.words), kExitUsage) << c.says;
@@ -528,6 +536,119 @@ TEST_F(CliVerbsTest, ServiceReportNamesTheVisitInHtmlAndPdf)
     for (const std::vector<std::string>& fact : facts) {
         EXPECT_TRUE(hasLine(fact)) << fact.front() << "\n" << text.out;
     }
+}
+
+// The whole visit in one run, on a clean installation and on one whose stations do not all
+// come back verified: the plan names every offered station with its versions, and the report
+// (given as HTML, or by default as PDF in the unit's folder of the backup store) names each
+// of them before and after; the report is written even when the visit failed.
+TEST_F(CliVerbsTest, ServiceRunsTheVisitAndReportsEveryStation)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    const std::filesystem::path store = std::filesystem::path(Folder()).parent_path() / "home" / ".local" / "share" /
+                                        "quor" / "Backups" / "10030100001234";
+    const struct {
+        const char* installation;
+        const char* report;  // empty: into the backup store
+        int exit;
+        const char* outcome;
+        const char* restartCheck;
+    } cases[] = {
+        {"installation-default.json", "visit.html", kExitOk, "verified", "ok"},
+        {"installation-outcomes.json", "", kExitFailed, "failed", "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installation);
+        std::vector<std::string> words = {"service",  "--simulate=" + DataFile(c.installation),
+                                          "--folder", Folder(),
+                                          "--yes",    "--json"};
+        const std::string given = std::string(c.report).empty() ? "" : Folder() + "/" + c.report;
+        if (!given.empty()) {
+            words.insert(words.end(), {"--report", given});
+        }
+        ASSERT_EQ(Run(words), c.exit) << Err();
+        std::vector<Json> events;
+        std::istringstream lines(Out());
+        for (std::string line; std::getline(lines, line);) {
+            events.push_back(ParseJson(line));
+        }
+        const auto plan =
+            std::find_if(events.begin(), events.end(), [](const Json& e) { return StringAt(e, "event") == "plan"; });
+        ASSERT_NE(plan, events.end()) << Out();
+        const Json& stations = (*plan)["stations"];
+        ASSERT_EQ(stations.size(), 4u);
+        EXPECT_EQ(StringAt(stations[0], "serial"), "10030100001234");
+        EXPECT_EQ(StringAt(stations[0], "from"), "2.5.3.10");
+        EXPECT_EQ(StringAt(stations[0], "to"), "2.5.4.0");
+        EXPECT_GT((*plan)["estimate"].value("updateSeconds", 0.0), 0.0);
+
+        const Json& result = events.back();
+        EXPECT_EQ(StringAt(result, "event"), "result");
+        EXPECT_EQ(StringAt(result, "outcome"), c.outcome);
+        EXPECT_EQ(result.value("ok", !c.exit), c.exit == kExitOk);
+        const Json steps = result["steps"];
+        ASSERT_EQ(steps.size(), 5u) << result.dump();
+        EXPECT_EQ(StringAt(steps[3], "step"), "restart-check");
+        EXPECT_EQ(StringAt(steps[3], "end"), c.restartCheck);
+        EXPECT_EQ(StringAt(steps[4], "step"), "report");
+        EXPECT_EQ(StringAt(steps[4], "end"), "ok");
+        const std::string file = StringAt(result, "report");
+
+        if (!given.empty()) {
+            EXPECT_EQ(file, given);
+            std::ifstream in(file);
+            const std::string page =
+                std::regex_replace(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                                   std::regex("<td [^>]*>"), "<td>");
+            for (const Json& station : stations) {
+                const std::string cells = "<td>" + StringAt(station, "serial") + "</td><td>" +
+                                          StringAt(station, "from") + "</td><td>" + StringAt(station, "to") + "</td>";
+                EXPECT_NE(page.find(cells), std::string::npos) << cells << "\n" << page;
+            }
+            continue;
+        }
+        // The unit's folder of the store holds the one report, named by the UTC time.
+        std::vector<std::filesystem::path> stored;
+        for (const auto& entry : std::filesystem::directory_iterator(store)) {
+            stored.push_back(entry.path());
+        }
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(file, stored[0].string());
+        EXPECT_TRUE(std::regex_match(stored[0].filename().string(), std::regex(R"(20260528T\d{6}Z-visit\.pdf)")))
+            << stored[0];
+        const test::ProcessResult text =
+            test::RunProgram({"/usr/bin/pdftotext", "-layout", file, "-"}, {}, std::filesystem::path(Folder()));
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        for (const Json& station : stations) {
+            const std::regex row(StringAt(station, "serial") + R"(\s+)" + StringAt(station, "from") + R"(\s+)" +
+                                 StringAt(station, "to"));
+            EXPECT_TRUE(std::regex_search(text.out, row)) << StringAt(station, "serial") << "\n" << text.out;
+        }
+    }
+}
+
+// Without a terminal to ask at and without --yes the visit is refused before anything is
+// sent: no scan, nothing in the site book, no report. A "no" at the terminal, after the plan,
+// updates nothing and writes no report either.
+TEST_F(CliVerbsTest, ServiceWithoutTerminalOrYesIsRefused)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    const std::vector<std::string> words = {"service", "--simulate", "--folder",
+                                            Folder(),  "--report",   Folder() + "/visit.pdf"};
+    ASSERT_EQ(Run(words), kExitUsage);
+    EXPECT_NE(Err().find("Give --yes"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/visit.pdf"));
+    ASSERT_EQ(Run({"installations", "--json"}), kExitOk) << Err();
+    EXPECT_TRUE(ParseJson(Out())["installations"].empty()) << Out();
+
+    ASSERT_EQ(Run(words, "n\n"), kExitUsage) << Err();
+    EXPECT_NE(Out().find("Control unit 10030100001234: 2.5.3.10 → 2.5.4.0"), std::string::npos) << Out();
+    EXPECT_NE(Err().find("Update these stations now? [y/N]"), std::string::npos) << Err();
+    EXPECT_NE(Out().find("Service visit: declined"), std::string::npos) << Out();
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/visit.pdf"));
+    ASSERT_EQ(Run({"history", "--json", "--kind", "update"}), kExitOk) << Err();
+    EXPECT_TRUE(ParseJson(Out())["operations"].empty()) << Out();
 }
 
 // What the report cannot be written of: a usage error (2), or an installation or a day the

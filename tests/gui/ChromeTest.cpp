@@ -164,7 +164,7 @@ private slots:
         }
     }
 
-    // The twelve of old keep their places; the site book follows them.
+    // The twelve of old keep their places; the site book and the service visit follow them.
     void toolbarHasTheCommandsInOrder()
     {
         CDlgToolBar toolbar;
@@ -172,7 +172,7 @@ private slots:
         const QList<QAction*> actions = toolbar.actions();
         QCOMPARE(actions.size(), static_cast<qsizetype>(kToolbarCommands.size()));
         const std::uint32_t order[] = {1066,  1067,  3776,  3777,  3778,  32780,           3779,
-                                       32781, 32782, 32783, 32784, 32785, kCommandSiteBook};
+                                       32781, 32782, 32783, 32784, 32785, kCommandSiteBook, kCommandServiceVisit};
         for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
             QCOMPARE(actions[i]->objectName(), QString::number(order[i]));
             QCOMPARE(actions[i]->text(), UiText(kToolbarCommands[static_cast<std::size_t>(i)].textId));
@@ -218,10 +218,15 @@ private slots:
         QCOMPARE(toolbar.actions()[last]->icon().pixmap(32, 32, QIcon::Active).toImage(),
                  toolbar.ButtonIcon(last).pixmap(32, 32, QIcon::Active).toImage());
 
+        // A strip with fewer images than buttons: the buttons beyond it keep their text alone.
         QImage tooShort(320, 32, QImage::Format_RGB32);
         tooShort.fill(Qt::magenta);
-        QVERIFY(!toolbar.SetImages(tooShort));
+        QVERIFY(toolbar.SetImages(tooShort));
+        QVERIFY(!toolbar.ButtonIcon(9).isNull());
+        QVERIFY(toolbar.actions()[10]->icon().isNull());
+        QVERIFY(toolbar.actions().back()->icon().isNull());
         QVERIFY(!toolbar.SetImages(QImage()));
+        QVERIFY(!toolbar.actions()[9]->icon().isNull());  // unchanged
     }
 
     void toolbarAsksTheWindowOnlyWhileShown()

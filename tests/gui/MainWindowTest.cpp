@@ -22,6 +22,7 @@
 #include "gui/GuiText.h"
 #include "bus/TtyTransport.h"
 #include "sim/InstallationFile.h"
+#include "gui/ServiceVisitRunner.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace quorfw::test {
@@ -221,6 +222,81 @@ private slots:
         // What the restart wait found, not the last "Programming ..." line.
         QCOMPARE(pane0->text(), QString::fromStdString(FormatUiString(kTextRestartWaitEnded, 3, 3)));
         QVERIFY(!dlg.model().UpdateProgramming());
+    }
+
+    // "Service visit" runs scan, question, update and report to its end, with every other bus
+    // command disabled meanwhile (also between its operations, when a close asks first); the
+    // end message names the report in the unit's folder of the backup store.
+    void serviceVisitRunsToItsReport()
+    {
+        WindowBench bench("visit");
+        const std::filesystem::path data = bench.folder() / "data";
+        bench.env = [data](const char* name) -> std::optional<std::string> {
+            return std::string_view(name) == "XDG_DATA_HOME" ? std::optional(data.string()) : std::nullopt;
+        };
+        bench.siteBook = std::make_shared<SiteBook>(bench.folder() / "sitebook.sqlite", bench.clock);
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        CModuleUpdate2Dlg& dlg = bench.Open();
+        auto* visit = dlg.findChild<ServiceVisitRunner*>();
+        QVERIFY(visit != nullptr);
+        QVERIFY(Enabled(dlg, kCommandServiceVisit));
+
+        // The close (No), the visit's question, the update's own warning.
+        bench.prompts.yesNoAnswers = {false, true, true};
+        const std::uint32_t others[] = {kCommandScan,   kCommandUpdate,  kCommandBackup,       kCommandRestore,
+                                        kCommandExport, kCommandOptions, kCommandServiceVisit, kCommandExit};
+        QStringList enabledMeanwhile;
+        int looked = 0;
+        const auto look = [&] {
+            ++looked;
+            for (std::uint32_t command : others) {
+                if (Enabled(dlg, command)) {
+                    enabledMeanwhile << QString::number(command);
+                }
+            }
+        };
+        connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, look);
+        bool closeTried = false;
+        connect(&dlg, &CModuleUpdate2Dlg::operationEnded, &dlg, [&] {
+            look();
+            // After the scan, before the visit's question: no operation runs, the visit does.
+            if (!closeTried) {
+                closeTried = true;
+                dlg.close();
+            }
+        });
+        QSignalSpy ended(visit, &ServiceVisitRunner::visitEnded);
+        dlg.CommandAction(kCommandServiceVisit)->trigger();
+        QVERIFY(ended.wait(kRunTimeoutMs));
+        QVERIFY(looked > 2);
+        QVERIFY2(enabledMeanwhile.isEmpty(), qPrintable(enabledMeanwhile.join(' ')));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(bench.prompts.questions,
+                 (std::vector<std::uint32_t>{kTextCloseWhileRunning, kTextServiceVisitQuestion, kTextUpdateConfirm}));
+        // The plan: every offered station from its version to the package's (the keypad has
+        // the package's already), and the estimate.
+        const std::string& plan = bench.prompts.questionTexts[1];
+        const std::vector<std::string> before = {"2.5.3.10", "6.4.9.1", "3.0.4.19"};
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            QVERIFY2(plan.find(before[i] + " → " + kNewerVersions[i]) != std::string::npos, plan.c_str());
+        }
+        QVERIFY2(plan.find("1.2.0.5") == std::string::npos, plan.c_str());
+        QVERIFY2(plan.find("Update: about ") != std::string::npos, plan.c_str());
+
+        QCOMPARE(ended.first()[0].toInt(), static_cast<int>(VisitOutcome::Verified));
+        const std::filesystem::path report = ended.first()[1].toString().toStdString();
+        QCOMPARE(report.parent_path(), data / "quor" / "Backups" / "10030100001234");
+        QVERIFY(report.filename().string().ends_with("-visit.pdf"));
+        std::ifstream in(report, std::ios::binary);
+        std::string head(5, '\0');
+        QVERIFY(in.read(head.data(), 5));
+        QCOMPARE(head, std::string("%PDF-"));
+        QCOMPARE(bench.prompts.messages.back(), kTextServiceVisitVerified);
+        QVERIFY(bench.prompts.messageTexts.back().find(report.string()) != std::string::npos);
+        QCOMPARE(Cell(dlg, ids::kModuleRows[0].version), QStringLiteral("6.4.10.0"));
+        for (std::uint32_t command : {kCommandScan, kCommandServiceVisit, kCommandBackup}) {
+            QVERIFY2(Enabled(dlg, command), qPrintable(QString::number(command)));
+        }
     }
 
     // Backup during an update's programming asks first (default No); No leaves the update

@@ -216,14 +216,14 @@ public:
 
     CModuleUpdate2Dlg& Open(Transport* transport = nullptr)
     {
-        dlg = std::make_unique<CModuleUpdate2Dlg>(
-            WindowContext{settings, [](const char*) { return std::optional<std::string>{}; }, clock,
-                          transport != nullptr ? *transport : hub, prompts, folder_ / "no-baud-rate-file",
-                          [this](const QUrl& url) {
-                              openedUrls.push_back(url);
-                              return true;
-                          },
-                          programFolder(), siteBook, siteBookReader});
+        dlg = std::make_unique<CModuleUpdate2Dlg>(WindowContext{settings, env, clock,
+                                                                transport != nullptr ? *transport : hub, prompts,
+                                                                folder_ / "no-baud-rate-file",
+                                                                [this](const QUrl& url) {
+                                                                    openedUrls.push_back(url);
+                                                                    return true;
+                                                                },
+                                                                programFolder(), siteBook, siteBookReader});
         dlg->show();
         return *dlg;
     }
@@ -237,6 +237,8 @@ public:
     MemorySettingsStore settings;
     ScriptedPrompts prompts;
     std::vector<QUrl> openedUrls;
+    // No variables unless a test gives some: no home folder, nothing written outside the bench.
+    EnvironmentLookup env = [](const char*) { return std::optional<std::string>{}; };
     // None unless a test gives one: the window's tests leave no book behind.
     std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
     std::shared_ptr<SiteBook> siteBookReader;

@@ -28,29 +28,34 @@ TEST(MainCommandsTest, EnablingRulesOverModelStates)
         return more;
     };
     const RuleCase cases[] = {
-        {"idle at start", {}, with({kCommandScan, kCommandOptions, kCommandExit})},
+        {"idle at start", {}, with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit})},
         {"offered but no selector entry",
          {false, false, true, 3, ""},
-         with({kCommandScan, kCommandOptions, kCommandExit})},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit})},
         {"entries but nothing ever offered",
          {false, true, false, 3, ""},
-         with({kCommandScan, kCommandOptions, kCommandExit})},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit})},
         {"entries and offered",
          {false, true, true, 3, ""},
-         with({kCommandScan, kCommandUpdate, kCommandOptions, kCommandExit})},
+         with({kCommandScan, kCommandUpdate, kCommandOptions, kCommandExit, kCommandServiceVisit})},
         {"unit of type 9",
          {false, false, false, 9, ""},
-         with({kCommandScan, kCommandOptions, kCommandExit, kCommandWiegand})},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit, kCommandWiegand})},
         {"module 0 a programmable scanner",
          {false, false, false, 3, "93245512345678"},
-         with({kCommandScan, kCommandOptions, kCommandExit, kCommandDeviceFirmware})},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit, kCommandDeviceFirmware})},
         {"article only in the middle",
          {false, false, false, 3, "10932455123456"},
-         with({kCommandScan, kCommandOptions, kCommandExit})},
+         with({kCommandScan, kCommandOptions, kCommandExit, kCommandServiceVisit})},
         {"running, everything else set", {true, true, true, 9, "93245512345678"}, always},
+        // The visit updates, which a download run must not see.
         {"offered while a download goes on",
          {false, true, true, 3, "", true},
          with({kCommandScan, kCommandOptions, kCommandExit})},
+        // Between a visit's operations (its question open) nothing else takes the bus.
+        {"a service visit between its operations",
+         {false, true, true, 9, "93245512345678", false, true},
+         {kCommandVersions, kCommandHelp, kCommandAbout}},
     };
     for (const RuleCase& c : cases) {
         for (const ToolbarCommand& command : kToolbarCommands) {
