@@ -192,9 +192,9 @@ private slots:
         CDlgToolBar toolbar;
         QVERIFY(toolbar.ImagesLoaded());
         const QImage strip(QStringLiteral(":/images/toolbar.bmp"));
-        // Fourteen images: the strip may run ahead of this build's buttons.
+        // Fourteen images, one per button (the strip may also run ahead of the buttons).
         QCOMPARE(strip.size(), QSize(448, 32));
-        QVERIFY(strip.width() / 32 > ButtonCount(toolbar));
+        QVERIFY(strip.width() / 32 >= ButtonCount(toolbar));
         QCOMPARE(strip.depth(), 32);  // Qt widens the 24-bit file on loading
 
         // The scan button's lens rim at (5, 13) is dark gray; its corner is magenta.

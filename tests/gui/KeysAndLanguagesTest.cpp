@@ -183,9 +183,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Button(dlg, kCommandScan));
         const std::pair<Qt::Key, std::uint32_t> steps[] = {
             {Qt::Key_Right, kCommandOptions},  // past the disabled update
-            {Qt::Key_Right, kCommandVersions}, {Qt::Key_End, kCommandExport},
-            {Qt::Key_Right, kCommandScan},  // round, past the disabled last two
-            {Qt::Key_Left, kCommandExport},    {Qt::Key_Home, kCommandScan},
+            {Qt::Key_Right, kCommandVersions}, {Qt::Key_End, kCommandServiceVisit},
+            {Qt::Key_Right, kCommandScan},  // round to the first
+            {Qt::Key_Left, kCommandServiceVisit}, {Qt::Key_Home, kCommandScan},
             {Qt::Key_Down, kCommandOptions},
         };
         for (const auto& [key, command] : steps) {
