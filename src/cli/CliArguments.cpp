@@ -34,6 +34,8 @@ constexpr OptionSpec kOptions[] = {
     {"--visit", kCliOptionReport, true},
     {"--last", kCliOptionReport, false},
     {"--out", kCliOptionReport, true},
+    {"--no-safety-backup", kCliOptionSafety, false},
+    {"--latest", kCliOptionLatest, false},
 };
 
 // Options that may be given more than once.
@@ -181,11 +183,21 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& words, unsigned
             }
             (spec->name == "--visit" ? arguments.visit : arguments.out) = *value;
             break;
+        case kCliOptionSafety:
+        case kCliOptionLatest:
+            if (value) {
+                return Refuse("option takes no value: " + std::string(spec->name));
+            }
+            (spec->bit == kCliOptionSafety ? arguments.noSafetyBackup : arguments.latest) = true;
+            break;
         default:
             break;
         }
     }
-    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty()) {
+    if (arguments.latest && !arguments.file.empty()) {
+        return Refuse("give FILE or --latest, not both");
+    }
+    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty() && !arguments.latest) {
         return Refuse("a file is needed");
     }
     return CliParseResult{arguments, {}};

@@ -26,6 +26,10 @@ enum CliOptionBits : unsigned {
     kCliOptionUnit = 1u << 12,
     // The service report's --visit DATE, --last and --out FILE.
     kCliOptionReport = 1u << 13,
+    // --no-safety-backup: update and restore write without the backup before.
+    kCliOptionSafety = 1u << 14,
+    // --latest: the restore takes the newest backup of the connected unit instead of FILE.
+    kCliOptionLatest = 1u << 15,
 };
 
 // One Wiegand setting option as given: its name without the dashes and its text.
@@ -58,6 +62,8 @@ struct CliArguments {
     std::optional<std::string> visit;
     bool last = false;
     std::optional<std::string> out;
+    bool noSafetyBackup = false;
+    bool latest = false;
 };
 
 struct CliParseResult {

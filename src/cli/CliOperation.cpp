@@ -14,6 +14,7 @@
 #include "cli/CliConverterHub.h"
 #include "cli/CliPackageFolder.h"
 #include "cli/CliSiteBook.h"
+#include "model/SafetyBackupSettings.h"
 
 namespace quorfw {
 
@@ -153,6 +154,9 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     }
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
+    // No one to ask when the safety backup fails: the verb ends and names the option instead.
+    model.safetyBackup = ReadSafetyBackupSettings(context.settings, context.env);
+    model.safetyBackup.enabled = model.safetyBackup.enabled && !arguments.noSafetyBackup;
     return operation;
 }
 

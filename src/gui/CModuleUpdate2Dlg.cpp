@@ -26,6 +26,8 @@
 #include "operations/DeviceFirmwareOperation.h"
 #include "operations/ExportOperation.h"
 #include "operations/RestoreOperation.h"
+#include "operations/SafetyBackup.h"
+#include "sitebook/SafetyBackupStore.h"
 #include "operations/ScanUpdateOperation.h"
 #include "operations/WiegandOperation.h"
 #include "gui/AboutSplash.h"
@@ -177,7 +179,12 @@ void CModuleUpdate2Dlg::BuildCommandTable()
         AfterStart(runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {}));
     };
     handlers_[kCommandUpdate] = [this] {
-        AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
+        AfterStart(runner_->StartAfterPrevious(
+            [this] {
+                model_->safetyBackup = WindowSafetyBackupSettings(context_.settings, context_.env);
+                return StartUpdate(*model_, *host_);
+            },
+            {}));
     };
     handlers_[kCommandExit] = [this] {
         Close(true);
@@ -198,7 +205,15 @@ void CModuleUpdate2Dlg::BuildCommandTable()
         (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
     };
     handlers_[kCommandBackup] = [this] { StartUserData(kCommandBackup, StartBackup, ChooseBackupFile); };
-    handlers_[kCommandRestore] = [this] { StartUserData(kCommandRestore, StartRestore, ChooseRestoreFile); };
+    handlers_[kCommandRestore] = [this] {
+        StartUserData(kCommandRestore, StartRestore, [this](WindowPrompts& prompts, QWidget* parent) {
+            return ChooseRestoreFile(prompts, parent,
+                                     model_->Busy()
+                                         ? std::nullopt
+                                         : NewestBackupChoice(BackupStoreFolder(context_.env),
+                                                              model_->displayed.unit.serial, *model_->siteBook));
+        });
+    };
     handlers_[kCommandExport] = [this] { StartUserData(kCommandExport, StartExport, ChooseExportFile); };
     // The Wiegand settings as the last scan read them; Cancel leaves the displayed unit as it
     // is, and the write does not reset the display.
@@ -423,7 +438,11 @@ void CModuleUpdate2Dlg::StartUserData(std::uint32_t command, UserDataStart start
     const std::optional<std::string> path = chooseFile(context_.prompts, this);
     if (path) {
         AfterStart(runner_->StartAfterHandOver(handOverWaits_, command, stopAgreed,
-                                               [&] { return start(*model_, *host_, *path); },
+                                               [&] {
+                                                   model_->safetyBackup =
+                                                       WindowSafetyBackupSettings(context_.settings, context_.env);
+                                                   return start(*model_, *host_, *path);
+                                               },
                                                {.outcomeInBox = false, .holdsSelectors = true}));
     }
 }

@@ -18,4 +18,11 @@ SafetyBackupSettings ReadSafetyBackupSettings(const SettingsStore& settings, con
     return safety;
 }
 
+SafetyBackupSettings WindowSafetyBackupSettings(const SettingsStore& settings, const EnvironmentLookup& env)
+{
+    SafetyBackupSettings safety = ReadSafetyBackupSettings(settings, env);
+    safety.askOnFailure = true;
+    return safety;
+}
+
 }  // namespace quorfw

@@ -40,4 +40,8 @@ struct SafetyBackupOutcome {
 [[nodiscard]] SafetyBackupSettings ReadSafetyBackupSettings(const SettingsStore& settings,
                                                             const EnvironmentLookup& env);
 
+// The same for the window, which asks whether to go on when the backup fails.
+[[nodiscard]] SafetyBackupSettings WindowSafetyBackupSettings(const SettingsStore& settings,
+                                                              const EnvironmentLookup& env);
+
 }  // namespace quorfw

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/LocalDateTime.h"
 #include "base/Sha256.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
@@ -63,6 +64,30 @@ double EstimateSafetyBackup(OperationContext& context)
     }
     return EstimateBackupSeconds(users, templates, UsesNewRecordFormat(session.unit.version), StationsOf(session),
                                  LineTiming{context.model.baudRate});
+}
+
+std::optional<StoredBackupChoice> NewestBackupChoice(const std::filesystem::path& store, const std::string& unitSerial,
+                                                     SiteBookRecorder& book)
+{
+    if (store.empty() || unitSerial.empty()) {
+        return std::nullopt;
+    }
+    const std::vector<std::filesystem::path> stored = StoredSafetyBackups(store, unitSerial);
+    if (stored.empty()) {
+        return std::nullopt;
+    }
+    StoredBackupChoice choice{stored.front().string(), {}};
+    WallClockTime when{};
+    if (const std::vector<KnownBackup> known = book.KnownBackups({{}, choice.path, {}}); !known.empty()) {
+        when = WallClockTime{std::chrono::milliseconds(known.front().whenMs)};
+    } else {
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(stored.front(), ec);
+        when =
+            ec ? when : std::chrono::time_point_cast<WallClockTime::duration>(std::chrono::file_clock::to_sys(written));
+    }
+    choice.question = FormatUiString(kTextRestoreNewestChoice, unitSerial, FormatLocalDateTime(when));
+    return choice;
 }
 
 const char* SafetyBackupWord(SafetyBackupFor what)

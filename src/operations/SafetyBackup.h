@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quorfw {
 
 class OperationContext;
+class SiteBookRecorder;
 
 enum class SafetyBackupFor { Update, Restore };
 
@@ -18,6 +21,17 @@ enum class SafetyBackupFor { Update, Restore };
 // the settings say so; otherwise the failure is shown and the caller ends). Nothing is
 // written to the unit here. Fills model.safetyBackupOutcome.
 [[nodiscard]] bool SafetyBackupBeforeWrite(OperationContext& context, SafetyBackupFor what);
+
+// The restore's first choice: the newest backup of the unit in the store, and the question
+// that offers it (when it was taken: as the site book recorded it, else the file's time).
+// nullopt without a serial number or a backup of that unit.
+struct StoredBackupChoice {
+    std::string path;
+    std::string question;
+};
+[[nodiscard]] std::optional<StoredBackupChoice> NewestBackupChoice(const std::filesystem::path& store,
+                                                                   const std::string& unitSerial,
+                                                                   SiteBookRecorder& book);
 
 // The safety backup's share of an update's estimate, for the unit the session holds: its
 // users and templates as the last backup the site book knows of it counted them (none
