@@ -40,7 +40,10 @@ protected:
     [[nodiscard]] std::filesystem::path Store() const { return files_ / "Backups"; }
     [[nodiscard]] std::string File(const std::string& name) const { return (files_ / name).string(); }
     [[nodiscard]] std::string UnitSerial() const { return installation->Config().unit.serial; }
-    [[nodiscard]] std::vector<std::filesystem::path> Stored() const { return StoredSafetyBackups(Store(), UnitSerial()); }
+    [[nodiscard]] std::vector<std::filesystem::path> Stored() const
+    {
+        return StoredSafetyBackups(Store(), UnitSerial());
+    }
 
     [[nodiscard]] static std::string Bytes(const std::filesystem::path& path)
     {
@@ -189,8 +192,8 @@ TEST_F(SafetyBackupTest, AFailingBackupWritesNothingUnlessTheUserGoesOnWithoutIt
         EXPECT_EQ(AnythingWritten(), c.programs);
         EXPECT_TRUE(Stored().empty());
         const SafetyBackupOutcome& outcome = model->safetyBackupOutcome;
-        EXPECT_EQ(outcome.state, c.programs ? SafetyBackupOutcome::State::WentOnWithout
-                                            : SafetyBackupOutcome::State::Failed);
+        EXPECT_EQ(outcome.state,
+                  c.programs ? SafetyBackupOutcome::State::WentOnWithout : SafetyBackupOutcome::State::Failed);
         EXPECT_EQ(outcome.failure, LoadUiString(kTextBackupFailed));
         const std::string told = FormatUiString(kTextSafetyBackupFailed, outcome.failure);
         if (c.ask) {
@@ -282,8 +285,8 @@ TEST_F(SafetyBackupTest, RestoreKnowsItsFileAndRefusesOneChangedSinceItWasRecord
     ASSERT_EQ(known.size(), 1u);
     const std::string named =
         FormatUiString(kTextRestoreFileKnown, UnitSerial(),
-                       FormatLocalDateTime(WallClockTime{std::chrono::milliseconds(known[0].whenMs)}),
-                       backedUp.users, backedUp.templates);
+                       FormatLocalDateTime(WallClockTime{std::chrono::milliseconds(known[0].whenMs)}), backedUp.users,
+                       backedUp.templates);
 
     // The same path, and a copy elsewhere (the same SHA-256).
     std::filesystem::copy_file(File("a.bin"), File("copy.bin"));
