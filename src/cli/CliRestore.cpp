@@ -54,7 +54,9 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
     std::string file = arguments.file;
     if (arguments.latest) {
         // The connected unit's serial number comes from a scan; its newest backup from the store.
-        if (!operation->RunToEnd(StartScan(model, operation->host())) || model.displayed.unit.serial.empty()) {
+        // A scan that found the unit but no package for it still names it.
+        (void)operation->RunToEnd(StartScan(model, operation->host()));
+        if (model.displayed.unit.serial.empty()) {
             context.err << "quorfwupdate restore: --latest: the scan found no control unit; nothing was sent.\n";
             return kExitFailed;
         }

@@ -386,10 +386,14 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
 
     ASSERT_EQ(Run({"history", "--json", "--unit", "10030100001234"}), kExitOk) << Err();
     const Json history = ParseJson(Out())["operations"];
-    ASSERT_EQ(history.size(), 3u);
+    ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(StringAt(history[0], "kind"), "backup");  // newest first
-    EXPECT_EQ(StringAt(history[2], "kind"), "scan");    // the update verb scans first
-    const Json& update = history[1];
+    // The update's safety backup, begun after the update itself.
+    EXPECT_EQ(StringAt(history[1], "kind"), "backup");
+    EXPECT_NE(StringAt(history[1]["file"], "path").find("-before-update.bin"), std::string::npos) << history[1].dump();
+    EXPECT_EQ(StringAt(history[1]["file"], "takenBefore"), "update");
+    EXPECT_EQ(StringAt(history[3], "kind"), "scan");  // the update verb scans first
+    const Json& update = history[2];
     EXPECT_EQ(StringAt(update, "kind"), "update");
     EXPECT_EQ(StringAt(update, "start").substr(0, 14), "2026-05-28T20:");  // the virtual clock's day, in UTC
     EXPECT_EQ(StringAt(update, "start").back(), 'Z');
