@@ -174,8 +174,13 @@ public:
     CModuleUpdate2Dlg& Open(Transport* transport = nullptr)
     {
         dlg = std::make_unique<CModuleUpdate2Dlg>(
-            WindowContext{settings, [](const char*) { return std::optional<std::string>{}; }, clock,
-                          transport != nullptr ? *transport : hub, prompts, folder_ / "no-baud-rate-file",
+            // The safety backups in the bench's folder, never in the real home.
+            WindowContext{settings,
+                          [store = (folder_ / "Backups").string()](const char* name) {
+                              return std::string_view(name) == "QUORFW_BACKUPS" ? std::optional<std::string>(store)
+                                                                                : std::optional<std::string>{};
+                          },
+                          clock, transport != nullptr ? *transport : hub, prompts, folder_ / "no-baud-rate-file",
                           [this](const QUrl& url) {
                               openedUrls.push_back(url);
                               return true;
