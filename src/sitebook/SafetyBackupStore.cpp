@@ -18,16 +18,6 @@ bool IsSafetyBackupName(const std::string& name)
     return name.find(kSafetyMarker) != std::string::npos && name.ends_with(".bin");
 }
 
-std::string UtcName(std::chrono::system_clock::time_point when)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::array<char, 32> text{};
-    (void)std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &utc);
-    return text.data();
-}
-
 // Symbolic links are not followed: a path compared with a protected one is compared as named.
 bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b)
 {
@@ -36,6 +26,16 @@ bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b)
 }
 
 }  // namespace
+
+std::string UtcFileStamp(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::array<char, 32> text{};
+    (void)std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &utc);
+    return text.data();
+}
 
 std::filesystem::path BackupStoreFolder(const EnvironmentLookup& env)
 {
@@ -61,7 +61,7 @@ std::filesystem::path NewSafetyBackupFile(const std::filesystem::path& store, co
                                           std::chrono::system_clock::time_point when, const std::string& takenBefore)
 {
     const std::filesystem::path folder = UnitBackupFolder(store, unitSerial);
-    const std::string stem = UtcName(when) + kSafetyMarker + takenBefore;
+    const std::string stem = UtcFileStamp(when) + kSafetyMarker + takenBefore;
     std::filesystem::path file = folder / (stem + ".bin");
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(file, ec)); ++n) {

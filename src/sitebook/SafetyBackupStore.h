@@ -14,6 +14,9 @@ namespace quorfw {
 // The variable that names another backup store (tests, a second store).
 inline constexpr const char* kBackupStoreVariable = "QUORFW_BACKUPS";
 
+// "20261213T170500Z": a moment in UTC as file names carry it.
+[[nodiscard]] std::string UtcFileStamp(std::chrono::system_clock::time_point when);
+
 // Where the safety backups are kept: $QUORFW_BACKUPS when set, else "Backups" beside the site
 // book ($XDG_DATA_HOME/quor/Backups/, or beside $QUORFW_SITEBOOK). Empty when neither the
 // book nor a home folder is known.

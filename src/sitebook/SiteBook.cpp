@@ -18,6 +18,7 @@
 #include "base/Sha256.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "sitebook/SafetyBackupStore.h"
 
 namespace quorfw {
 
@@ -310,17 +311,6 @@ Migration Migrate(sqlite3* db, Failure& failure)
             return Migration::Failed;
         }
     }
-}
-
-// "20261213T170500Z", for the name a damaged book is kept under.
-std::string UtcStamp(std::chrono::system_clock::time_point when)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::array<char, 32> text{};
-    (void)std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &utc);
-    return text.data();
 }
 
 std::string StateFingerprint(const InstallationState& state)
@@ -1050,11 +1040,11 @@ void SiteBook::KeepDamagedFileAside()
 {
     Close();
     std::filesystem::path aside = file_;
-    aside += ".damaged-" + UtcStamp(clock_.WallTime());
+    aside += ".damaged-" + UtcFileStamp(clock_.WallTime());
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
         aside = file_;
-        aside += ".damaged-" + UtcStamp(clock_.WallTime()) + "-" + std::to_string(n);
+        aside += ".damaged-" + UtcFileStamp(clock_.WallTime()) + "-" + std::to_string(n);
     }
     std::filesystem::rename(file_, aside, ec);
     if (ec) {

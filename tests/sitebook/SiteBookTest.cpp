@@ -34,6 +34,19 @@ std::string ReadBytes(const std::filesystem::path& file)
     return bytes.str();
 }
 
+// An environment of these variables only.
+EnvironmentLookup EnvOf(std::initializer_list<std::pair<const char*, const char*>> vars)
+{
+    return [vars = std::vector(vars)](const char* name) -> std::optional<std::string> {
+        for (const auto& [n, v] : vars) {
+            if (std::string_view(n) == name) {
+                return v;
+            }
+        }
+        return std::nullopt;
+    };
+}
+
 class SiteBookTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(test::UseBuiltEnglishTexts()); }
@@ -396,19 +409,9 @@ TEST_F(SiteBookTest, KnownBackupsByUnitPathOrSha)
 
 TEST(SafetyBackupStoreTest, PlaceNamesAndOrder)
 {
-    const auto env = [](std::initializer_list<std::pair<const char*, const char*>> vars) {
-        return [vars = std::vector(vars)](const char* name) -> std::optional<std::string> {
-            for (const auto& [n, v] : vars) {
-                if (std::string_view(n) == name) {
-                    return v;
-                }
-            }
-            return std::nullopt;
-        };
-    };
-    EXPECT_EQ(BackupStoreFolder(env({{"QUORFW_BACKUPS", "/s"}, {"QUORFW_SITEBOOK", "/b/book.sqlite"}})), "/s");
-    EXPECT_EQ(BackupStoreFolder(env({{"QUORFW_SITEBOOK", "/b/book.sqlite"}, {"HOME", "/h"}})), "/b/Backups");
-    EXPECT_EQ(BackupStoreFolder(env({{"XDG_DATA_HOME", "/data"}})), "/data/quor/Backups");
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"QUORFW_BACKUPS", "/s"}, {"QUORFW_SITEBOOK", "/b/book.sqlite"}})), "/s");
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"QUORFW_SITEBOOK", "/b/book.sqlite"}, {"HOME", "/h"}})), "/b/Backups");
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"XDG_DATA_HOME", "/data"}})), "/data/quor/Backups");
     // A serial number never leaves the store.
     EXPECT_EQ(UnitBackupFolder("/s", "../../etc"), "/s/______etc");
     EXPECT_EQ(UnitBackupFolder("/s", ""), "/s/unknown");
@@ -433,19 +436,9 @@ TEST(SafetyBackupStoreTest, PlaceNamesAndOrder)
 
 TEST(SiteBookLocationTest, VariableElseDataFolder)
 {
-    const auto env = [](std::initializer_list<std::pair<const char*, const char*>> vars) {
-        return [vars = std::vector(vars)](const char* name) -> std::optional<std::string> {
-            for (const auto& [n, v] : vars) {
-                if (std::string_view(n) == name) {
-                    return v;
-                }
-            }
-            return std::nullopt;
-        };
-    };
-    EXPECT_EQ(SiteBookFile(env({{"QUORFW_SITEBOOK", "/tmp/x.sqlite"}, {"HOME", "/home/t"}})), "/tmp/x.sqlite");
-    EXPECT_EQ(SiteBookFile(env({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/t"}})), "/data/quor/sitebook.sqlite");
-    EXPECT_EQ(SiteBookFile(env({{"HOME", "/home/t"}})), "/home/t/.local/share/quor/sitebook.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"QUORFW_SITEBOOK", "/tmp/x.sqlite"}, {"HOME", "/home/t"}})), "/tmp/x.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/t"}})), "/data/quor/sitebook.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"HOME", "/home/t"}})), "/home/t/.local/share/quor/sitebook.sqlite");
 }
 
 }  // namespace
