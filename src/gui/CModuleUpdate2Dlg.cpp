@@ -176,7 +176,13 @@ void CModuleUpdate2Dlg::BuildToolBar()
 void CModuleUpdate2Dlg::BuildCommandTable()
 {
     handlers_[kCommandScan] = [this] {
-        AfterStart(runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {}));
+        AfterStart(runner_->StartAfterPrevious(
+            [this] {
+                // The scan's estimate counts the safety backup as the options say now.
+                model_->safetyBackup = WindowSafetyBackupSettings(context_.settings, context_.env);
+                return StartScan(*model_, *host_);
+            },
+            {}));
     };
     handlers_[kCommandUpdate] = [this] {
         AfterStart(runner_->StartAfterPrevious(
