@@ -35,6 +35,12 @@ inline constexpr std::string_view kSettingShowDownload = "ShowDownload";
 inline constexpr int kDefaultShowDownload = 1;
 inline constexpr std::string_view kSettingDowngradePossible = "DowngradePossible";
 inline constexpr int kDefaultDowngradePossible = 0;
+// A verified backup of the unit before an update or a restore writes into it; 0 turns it off.
+inline constexpr std::string_view kSettingSafetyBackup = "SafetyBackup";
+inline constexpr int kDefaultSafetyBackup = 1;
+// How many safety backups of one unit the store keeps.
+inline constexpr std::string_view kSettingSafetyBackupsKept = "SafetyBackupsKept";
+inline constexpr int kDefaultSafetyBackupsKept = 20;
 // The only value of "DowngradePossible" that lets older firmware be offered.
 inline constexpr int kDowngradeEnabledValue = 613475;
 

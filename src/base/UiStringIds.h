@@ -313,6 +313,19 @@ inline constexpr std::uint32_t kTextServiceVisitNothingToDo = 40805;  // report 
 inline constexpr std::uint32_t kTextServiceVisitFailed = 40806;       // report file
 inline constexpr std::uint32_t kTextServiceVisitNoReport = 40807;     // why
 inline constexpr std::uint32_t kTextServiceVisitEndedEarly = 40808;
+// The safety backup before an update or a restore, and the restore that knows its file
+// (40750-40799).
+inline constexpr std::uint32_t kTextSafetyBackupOption = 40750;
+inline constexpr std::uint32_t kTextSafetyBackupStart = 40751;   // file
+inline constexpr std::uint32_t kTextSafetyBackupTaken = 40752;   // file, users, templates
+inline constexpr std::uint32_t kTextSafetyBackupFailed = 40753;  // reason
+inline constexpr std::uint32_t kTextSafetyBackupGoOn = 40754;
+inline constexpr std::uint32_t kTextSafetyBackupNoStore = 40755;
+inline constexpr std::uint32_t kTextRestoreFileKnown = 40756;              // unit, when, users, templates
+inline constexpr std::uint32_t kTextRestoreFileChanged = 40757;            // file, recorded, now
+inline constexpr std::uint32_t kTextRestoreOtherUnit = 40758;              // file's unit, connected unit
+inline constexpr std::uint32_t kTextRestoreNewestChoice = 40759;           // unit, when
+inline constexpr std::uint32_t kTextSafetyBackupFolderNotCreated = 40760;  // folder, reason
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

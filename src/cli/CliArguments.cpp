@@ -40,6 +40,8 @@ constexpr CliOption kOptions[] = {
     {"--last", 0, kCliOptionReport, false, "", "the last visit"},
     {"--out", 0, kCliOptionReport, true, " FILE", "the report file: .html, or .pdf"},
     {"--report", 0, kCliOptionVisitReport, true, " FILE", "the visit's report file (.pdf or .html) instead of the backup store"},
+    {"--no-safety-backup", 0, kCliOptionSafety, false, "", "write without taking the verified safety backup first"},
+    {"--latest", 0, kCliOptionLatest, false, "", "restore the newest backup of the connected unit from the backup store"},
 };
 
 // Options that may be given more than once.
@@ -274,6 +276,13 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& input, unsigned
             }
             arguments.report = *value;
             break;
+        case kCliOptionSafety:
+        case kCliOptionLatest:
+            if (value) {
+                return Refuse("option takes no value: " + std::string(spec->name));
+            }
+            (spec->bit == kCliOptionSafety ? arguments.noSafetyBackup : arguments.latest) = true;
+            break;
         default:
             break;
         }
@@ -281,7 +290,10 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& input, unsigned
     if (arguments.quiet && arguments.verbose) {
         return Refuse("--quiet and --verbose contradict each other");
     }
-    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty() && !arguments.help) {
+    if (arguments.latest && !arguments.file.empty()) {
+        return Refuse("give FILE or --latest, not both");
+    }
+    if ((allowed & kCliOptionFile) != 0 && arguments.file.empty() && !arguments.help && !arguments.latest) {
         return Refuse("a file is needed");
     }
     return CliParseResult{arguments, {}};

@@ -37,6 +37,10 @@ enum CliOptionBits : unsigned {
     kCliOptionCommon = 1u << 22,
     // The service visit's --report FILE.
     kCliOptionVisitReport = 1u << 24,
+    // --no-safety-backup: update and restore write without the backup before.
+    kCliOptionSafety = 1u << 14,
+    // --latest: the restore takes the newest backup of the connected unit instead of FILE.
+    kCliOptionLatest = 1u << 15,
 };
 
 // One option of the command line: its names, the verbs' bit that admits it and the line
@@ -99,6 +103,8 @@ struct CliArguments {
     // The service visit's report file as given; without it the visit's report goes into the
     // backup store.
     std::optional<std::string> report;
+    bool noSafetyBackup = false;
+    bool latest = false;
 };
 
 struct CliParseResult {

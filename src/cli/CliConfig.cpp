@@ -16,9 +16,6 @@ namespace quorfw {
 
 namespace {
 
-// The safety backup before an update or restore: 1 on, 0 off.
-constexpr std::string_view kSettingSafetyBackup = "SafetyBackup";
-constexpr int kDefaultSafetyBackup = 1;
 // Not a value of the settings store: the rate is the first line of quorFWupdate.ini in the
 // working directory, where the window reads it too.
 constexpr std::string_view kBaudRateName = "BaudRate";

@@ -28,18 +28,23 @@ CliJson WiegandJson(const WiegandValues& v)
 
 CliJson FileJson(const UserDataFileRecord& f)
 {
-    return {{"path", f.path},
-            {"sha256", f.sha256},
-            {"size", f.sizeBytes},
-            {"format", f.format},
-            {"users", f.users},
-            {"templates", f.templates},
-            {"records", f.records},
-            {"restored",
-             {{"users", f.restoreCounters[0]},
-              {"templates0to9", f.restoreCounters[1]},
-              {"templates10to14", f.restoreCounters[2]},
-              {"templates15to19", f.restoreCounters[3]}}}};
+    CliJson json = {{"path", f.path},
+                    {"sha256", f.sha256},
+                    {"size", f.sizeBytes},
+                    {"format", f.format},
+                    {"users", f.users},
+                    {"templates", f.templates},
+                    {"records", f.records},
+                    {"restored",
+                     {{"users", f.restoreCounters[0]},
+                      {"templates0to9", f.restoreCounters[1]},
+                      {"templates10to14", f.restoreCounters[2]},
+                      {"templates15to19", f.restoreCounters[3]}}}};
+    // A safety backup says what it was taken before.
+    if (!f.takenBefore.empty()) {
+        json["takenBefore"] = f.takenBefore;
+    }
+    return json;
 }
 
 CliJson EntryJson(const HistoryEntry& entry)

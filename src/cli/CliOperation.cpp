@@ -16,6 +16,7 @@
 #include "cli/CliPackageFolder.h"
 #include "cli/CliSiteBook.h"
 #include "cli/CliTrace.h"
+#include "model/SafetyBackupSettings.h"
 
 namespace quorfw {
 
@@ -177,6 +178,9 @@ std::unique_ptr<CliOperation> CliOperation::Prepare(const CliArguments& argument
     }
     model.downgradeAllowed =
         context.settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
+    // No one to ask when the safety backup fails: the verb ends and names the option instead.
+    model.safetyBackup = ReadSafetyBackupSettings(context.settings, context.env);
+    model.safetyBackup.enabled = model.safetyBackup.enabled && !arguments.noSafetyBackup;
     return operation;
 }
 

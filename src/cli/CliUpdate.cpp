@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "operations/ScanUpdateOperation.h"
+#include "model/SafetyBackupSettings.h"
 #include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
 #include "cli/CliPackageFolder.h"
@@ -44,6 +45,9 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
         json["verified"] = outcome.verified.size();
         json["notConfirmed"] = SerialList(outcome.notConfirmed);
         json["otherVersion"] = SerialList(outcome.otherVersion);
+        if (model.safetyBackupOutcome.state == SafetyBackupOutcome::State::Taken) {
+            json["safetyBackup"] = model.safetyBackupOutcome.path;
+        }
         WriteInstallationJson(json, model);
         context.out << JsonLine(json) << '\n';
         return;
@@ -67,6 +71,23 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
 }
 
 }  // namespace
+
+std::string SafetyBackupNote(const SafetyBackupOutcome& outcome, const char* verb, CliContext& context)
+{
+    switch (outcome.state) {
+    case SafetyBackupOutcome::State::Taken:
+        return "Safety backup: " + outcome.path + " (" + std::to_string(outcome.users) + " users, " +
+               std::to_string(outcome.templates) + " templates)";
+    case SafetyBackupOutcome::State::Failed:
+        context.err << "quorfwupdate " << verb << ": the safety backup failed: " << outcome.failure
+                    << "; nothing was written. Give --no-safety-backup to " << verb << " without it.\n";
+        return "The safety backup failed (" + outcome.failure + "); nothing was written to the unit.";
+    case SafetyBackupOutcome::State::NotTaken:
+    case SafetyBackupOutcome::State::WentOnWithout:
+        break;
+    }
+    return {};
+}
 
 // quorfwupdate update: a scan, then the update run on that installation.
 int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
@@ -96,10 +117,10 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         return UpdateExitStatus(false, model.updateOutcome);
     }
     const bool ok = operation->RunToEnd(StartUpdate(model, host));
-    std::string note;
+    std::string note = SafetyBackupNote(model.safetyBackupOutcome, "update", context);
     const UpdateFile* chosen = model.PackageOfItem(model.SelectedItemData());
     UpdateFile probe;
-    if (!ok && chosen != nullptr && !probe.Load(chosen->GetPath(), false)) {
+    if (!ok && note.empty() && chosen != nullptr && !probe.Load(chosen->GetPath(), false)) {
         note = "The package " + chosen->GetPath() + " can no longer be read; nothing of it was programmed.";
         context.err << "quorfwupdate update: cannot read the package " << chosen->GetPath() << '\n';
     }

@@ -20,8 +20,9 @@ constexpr CliVerb kVerbs[] = {
      "list the update packages of the package folder", "quorfwupdate packages --folder ~/packages"},
     {"scan", kScanOptions, "scan [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb,
      "read the installation on the bus and show what the packages offer", "quorfwupdate scan --simulate"},
-    {"update", kScanOptions | kCliOptionPackage,
-     "update [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--json]",
+    {"update", kScanOptions | kCliOptionPackage | kCliOptionSafety,
+     "update [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--no-safety-backup] "
+     "[--json]",
      RunUpdateVerb, "program the offered firmware into the stations of the installation",
      "quorfwupdate update --converter tty:/dev/ttyUSB0 --package 0"},
     {"service", kScanOptions | kCliOptionPackage | kCliOptionYes | kCliOptionVisitReport,
@@ -36,8 +37,8 @@ constexpr CliVerb kVerbs[] = {
     {"export", kScanOptions | kCliOptionFile,
      "export FILE [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunExportVerb,
      "write the unit's access log into FILE as CSV (- for standard output)", "quorfwupdate export - --simulate"},
-    {"restore", kScanOptions | kCliOptionFile | kCliOptionYes,
-     "restore FILE [--yes] [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb,
+    {"restore", kScanOptions | kCliOptionFile | kCliOptionYes | kCliOptionSafety | kCliOptionLatest,
+     "restore FILE|--latest [--yes] [--no-safety-backup] [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb,
      "write the users and templates of a backup FILE into the unit", "quorfwupdate restore site-a.bin --yes"},
     {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand | kCliOptionBaud,
      "wiegand [--converter ID] [--baud N] [--simulate[=FILE]] [--json] [--oem-length N] [--oem-code N] "

@@ -44,6 +44,11 @@ struct UpdateOutcome;
 // station is verified, kExitNothingToDo when no station was offered, else kExitFailed.
 [[nodiscard]] int UpdateExitStatus(bool succeeded, const UpdateOutcome& outcome);
 
+struct SafetyBackupOutcome;
+// The line of the result that says what the safety backup before `verb` did (empty: none
+// was taken); a failed one is also told on stderr with the option that goes on without it.
+[[nodiscard]] std::string SafetyBackupNote(const SafetyBackupOutcome& outcome, const char* verb, CliContext& context);
+
 // Every verb of the program.
 [[nodiscard]] std::span<const CliVerb> CliVerbs();
 

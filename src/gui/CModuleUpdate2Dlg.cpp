@@ -33,6 +33,8 @@
 #include "operations/DeviceFirmwareOperation.h"
 #include "operations/ExportOperation.h"
 #include "operations/RestoreOperation.h"
+#include "operations/SafetyBackup.h"
+#include "sitebook/SafetyBackupStore.h"
 #include "operations/ScanUpdateOperation.h"
 #include "operations/WiegandOperation.h"
 #include "sitebook/SiteBook.h"
@@ -216,11 +218,22 @@ void CModuleUpdate2Dlg::BuildToolBar()
 void CModuleUpdate2Dlg::BuildCommandTable()
 {
     handlers_[kCommandScan] = [this] {
-        scanRunning_ = runner_->StartAfterPrevious([this] { return StartScan(*model_, *host_); }, {});
+        scanRunning_ = runner_->StartAfterPrevious(
+            [this] {
+                // The scan's estimate counts the safety backup as the options say now.
+                model_->safetyBackup = WindowSafetyBackupSettings(context_.settings, context_.env);
+                return StartScan(*model_, *host_);
+            },
+            {});
         AfterStart(scanRunning_);
     };
     handlers_[kCommandUpdate] = [this] {
-        AfterStart(runner_->StartAfterPrevious([this] { return StartUpdate(*model_, *host_); }, {}));
+        AfterStart(runner_->StartAfterPrevious(
+            [this] {
+                model_->safetyBackup = WindowSafetyBackupSettings(context_.settings, context_.env);
+                return StartUpdate(*model_, *host_);
+            },
+            {}));
     };
     visit_ = new ServiceVisitRunner(*this, *host_, context_);
     handlers_[kCommandServiceVisit] = [this] { visit_->Start(); };
@@ -243,7 +256,15 @@ void CModuleUpdate2Dlg::BuildCommandTable()
         (void)ShowAboutSplash(this, texts != nullptr ? texts->LanguageFolder() : std::filesystem::path());
     };
     handlers_[kCommandBackup] = [this] { StartUserData(kCommandBackup, StartBackup, ChooseBackupFile); };
-    handlers_[kCommandRestore] = [this] { StartUserData(kCommandRestore, StartRestore, ChooseRestoreFile); };
+    handlers_[kCommandRestore] = [this] {
+        StartUserData(kCommandRestore, StartRestore, [this](WindowPrompts& prompts, QWidget* parent) {
+            return ChooseRestoreFile(prompts, parent,
+                                     model_->Busy()
+                                         ? std::nullopt
+                                         : NewestBackupChoice(BackupStoreFolder(context_.env),
+                                                              model_->displayed.unit.serial, *model_->siteBook));
+        });
+    };
     handlers_[kCommandExport] = [this] { StartUserData(kCommandExport, StartExport, ChooseExportFile); };
     // The Wiegand settings as the last scan read them; Cancel leaves the displayed unit as it
     // is, and the write does not reset the display.
@@ -489,7 +510,11 @@ void CModuleUpdate2Dlg::StartUserData(std::uint32_t command, UserDataStart start
     const std::optional<std::string> path = chooseFile(context_.prompts, this);
     if (path) {
         AfterStart(runner_->StartAfterHandOver(handOverWaits_, command, stopAgreed,
-                                               [&] { return start(*model_, *host_, *path); },
+                                               [&] {
+                                                   model_->safetyBackup =
+                                                       WindowSafetyBackupSettings(context_.settings, context_.env);
+                                                   return start(*model_, *host_, *path);
+                                               },
                                                {.outcomeInBox = false, .holdsSelectors = true}));
     }
 }

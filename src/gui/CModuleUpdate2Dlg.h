@@ -173,7 +173,7 @@ private:
     void OnConverterChosen(int index);
     void OnInfo();
     using UserDataStart = MainModel::StartResult (*)(MainModel&, UpdateHost&, const std::string&);
-    using FileChoice = std::optional<std::string> (*)(WindowPrompts&, QWidget*);
+    using FileChoice = std::function<std::optional<std::string>(WindowPrompts&, QWidget*)>;
     // Backup, restore and export: the stop question if an update programs, then the file,
     // then the hand-over from a running operation.
     void StartUserData(std::uint32_t command, UserDataStart start, FileChoice chooseFile);

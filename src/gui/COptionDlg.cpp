@@ -46,7 +46,7 @@ COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& pro
     int line = 0;
     for (std::size_t k = 0; k < kOptionCheckBoxes.size(); ++k) {
         const OptionCheckBox& box = kOptionCheckBoxes[k];
-        const bool productLine = box.controlId != kShowAtStartControlId;
+        const bool productLine = IsProductLineBox(box);
         auto* check = new QCheckBox(UiText(box.textId), productLine ? static_cast<QWidget*>(group) : this);
         check->setObjectName(ControlName(static_cast<std::uint32_t>(box.controlId)));
         boxes_[k] = check;
@@ -57,7 +57,7 @@ COptionDlg::COptionDlg(SettingsStore& settings, Clock& clock, WindowPrompts& pro
     }
     layout->addWidget(group);
     for (std::size_t k = 0; k < kOptionCheckBoxes.size(); ++k) {
-        if (kOptionCheckBoxes[k].controlId == kShowAtStartControlId) {
+        if (!IsProductLineBox(kOptionCheckBoxes[k])) {
             layout->addWidget(boxes_[k]);
         }
     }

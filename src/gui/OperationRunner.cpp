@@ -54,6 +54,10 @@ void OperationRunner::ShowMessage(std::uint32_t stringId, const std::string& tex
 
 bool OperationRunner::Confirm(std::uint32_t stringId, const std::string& text)
 {
+    // Going on without a safety backup, or into another unit, is a Yes the user must choose.
+    if (stringId == kTextSafetyBackupGoOn || stringId == kTextRestoreOtherUnit) {
+        return OutcomeShown() && prompts_.AskYesNo(&window_, stringId, text);
+    }
     return OutcomeShown() && prompts_.AskOkCancel(&window_, stringId, text);
 }
 

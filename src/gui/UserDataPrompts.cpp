@@ -19,8 +19,12 @@ std::optional<std::string> ChooseBackupFile(WindowPrompts& prompts, QWidget* par
     return prompts.ChooseSaveFile(parent, {LoadUiString(kTextSaveBackupTitle), "bin", kBinFilters});
 }
 
-std::optional<std::string> ChooseRestoreFile(WindowPrompts& prompts, QWidget* parent)
+std::optional<std::string> ChooseRestoreFile(WindowPrompts& prompts, QWidget* parent,
+                                             const std::optional<StoredBackupChoice>& newest)
 {
+    if (newest && prompts.AskYesNo(parent, kTextRestoreNewestChoice, newest->question)) {
+        return newest->path;
+    }
     return prompts.ChooseOpenFile(parent, {LoadUiString(kTextOpenBackupTitle), "bin", kBinFilters});
 }
 

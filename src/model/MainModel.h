@@ -13,6 +13,7 @@
 
 #include "base/BaudRateFile.h"
 #include "model/RunEstimate.h"
+#include "model/SafetyBackupSettings.h"
 #include "model/DisplayedInstallation.h"
 #include "model/GridRows.h"
 #include "model/UpdateHost.h"
@@ -111,6 +112,9 @@ public:
     // The users and blocks of one backup or restore; the user list is emptied at its end.
     UserDataSet userData;
     UserDataOutcome userDataOutcome;
+    // The backup before an update or a restore writes, and what the last one did.
+    SafetyBackupSettings safetyBackup;
+    SafetyBackupOutcome safetyBackupOutcome;
 
     [[nodiscard]] RowCells& Cells(int row);
     [[nodiscard]] const RowCells& Cells(int row) const;

@@ -20,11 +20,13 @@ struct OptionCheckBox {
 };
 
 inline constexpr int kShowAtStartControlId = 1070;
+inline constexpr int kSafetyBackupControlId = 1071;
 
-// The product lines in the order they are shown, then the start-up box. Which lines are
+// The product lines in the order they are shown, then the start-up box and the safety backup
+// before an update or a restore ("SafetyBackup", on unless turned off). Which lines are
 // checked is only kept: a download always asks for every hardware code. Line C (1053) is
 // restored from and stored under the same value, "lnc", so its box shows what was stored.
-inline constexpr std::array<OptionCheckBox, 8> kOptionCheckBoxes{{
+inline constexpr std::array<OptionCheckBox, 9> kOptionCheckBoxes{{
     {1049, kTextProductLineA, "lna", false},
     {1051, kTextProductLineB, "lnb", false},
     {1053, kTextProductLineC, "lnc", false},
@@ -33,7 +35,14 @@ inline constexpr std::array<OptionCheckBox, 8> kOptionCheckBoxes{{
     {1055, kTextProductLineG, "lng", false},
     {1054, kTextProductLineH, "lnh", false},
     {kShowAtStartControlId, kTextShowOptionsAtStart, "ShowDownload", true},
+    {kSafetyBackupControlId, kTextSafetyBackupOption, "SafetyBackup", true},
 }};
+
+// The boxes of the product-line group; the others stand below it.
+[[nodiscard]] constexpr bool IsProductLineBox(const OptionCheckBox& box)
+{
+    return box.controlId != kShowAtStartControlId && box.controlId != kSafetyBackupControlId;
+}
 
 // The check states, in the order of kOptionCheckBoxes.
 using OptionChecks = std::array<bool, kOptionCheckBoxes.size()>;

@@ -43,14 +43,26 @@ std::array<std::uint32_t, BusSession::kModuleSlots> ModuleAddresses(const BusSes
     return addresses;
 }
 
+// What one backup reads into and writes: the backup command's are the model's; the safety
+// backup before a write has its own, so that the file a restore read stays in the model.
+struct BackupTarget {
+    UserDataSet& set;
+    std::string path;
+    UserDataOutcome& outcome;
+    // The safety backup shows no message of its own: its caller says why it failed.
+    bool quiet = false;
+    std::string failure;
+};
+
 class BackupRun {
 public:
-    explicit BackupRun(OperationContext& ctx) : ctx_(ctx) {}
+    BackupRun(OperationContext& ctx, BackupTarget& target) : ctx_(ctx), target_(target) {}
 
     void Run();
+    [[nodiscard]] bool Backup();
 
 private:
-    [[nodiscard]] bool Backup();
+    void Fail(std::uint32_t id, const std::string& detail);
     void ReadModules();
     void SendCommand35();
     [[nodiscard]] bool ReadUsers();
@@ -63,44 +75,61 @@ private:
     void End(bool succeeded);
 
     OperationContext& ctx_;
+    BackupTarget& target_;
     bool newFormat_ = false;
 };
 
 void BackupRun::Run()
 {
-    MainModel& model = ctx_.model;
-    model.userDataOutcome = UserDataOutcome{};
+    target_.outcome = UserDataOutcome{};
     const bool connected = ConnectToUnit(ctx_);
-    newFormat_ = UsesNewRecordFormat(ctx_.session.unit.version);
     if (!connected) {
         ctx_.Message(kTextBackupFailed);
-        model.userDataOutcome.message = kTextBackupFailed;
+        target_.outcome.message = kTextBackupFailed;
         End(false);
         return;
     }
     End(Backup());
 }
 
+void BackupRun::Fail(std::uint32_t id, const std::string& detail)
+{
+    target_.outcome.message = id;
+    if (target_.quiet) {
+        target_.failure = LoadUiString(id) + (detail.empty() ? "" : " " + detail);
+        while (!target_.failure.empty() && target_.failure.back() == '\n') {
+            target_.failure.pop_back();
+        }
+        return;
+    }
+    if (detail.empty()) {
+        ctx_.Message(id);
+    } else {
+        ctx_.host.ShowMessage(id, LoadUiString(id) + "\n" + detail);
+    }
+}
+
 bool BackupRun::Backup()
 {
     BusSession& session = ctx_.session;
-    MainModel& model = ctx_.model;
+    newFormat_ = UsesNewRecordFormat(session.unit.version);
     if (session.unit.type == kUnitTypeWithModules) {
         (void)session.AnnounceLinkKey(BusSession::kAnnounceAll);
     }
     ReadModules();
     SendCommand35();
     if (!ReadUsers() || !ReadBlocks()) {
-        ctx_.Message(kTextBackupFailed);
-        model.userDataOutcome.message = kTextBackupFailed;
+        Fail(kTextBackupFailed, {});
         return false;
     }
     Progress(99);
     if (!WriteAndVerify()) {
         return false;
     }
-    ctx_.Message(kTextBackupSaved);
-    model.userDataOutcome.message = kTextBackupSaved;
+    if (!target_.quiet) {
+        ctx_.Message(kTextBackupSaved);
+    }
+    target_.outcome.message = kTextBackupSaved;
     return true;
 }
 
@@ -130,7 +159,7 @@ void BackupRun::SendCommand35()
 bool BackupRun::ReadUsers()
 {
     BusSession& session = ctx_.session;
-    UserDataSet& set = ctx_.model.userData;
+    UserDataSet& set = target_.set;
     Progress(10);
     UserListRead users;
     const bool read = ReadUserList(session, users);
@@ -202,7 +231,7 @@ void BackupRun::ReadTemplates(USERDATAWITHFINGER& entry, bool newFormat, std::ui
 bool BackupRun::ReadBlocks()
 {
     BusSession& session = ctx_.session;
-    UserDataSet& set = ctx_.model.userData;
+    UserDataSet& set = target_.set;
     // Each block goes into the set only once it was read whole.
     Progress(90);
     std::array<std::uint8_t, UnitBlock1.size> block1{};
@@ -259,22 +288,21 @@ bool BackupRun::ReadBlocks()
 
 bool BackupRun::WriteAndVerify()
 {
-    MainModel& model = ctx_.model;
-    UserDataSet& set = model.userData;
+    UserDataSet& set = target_.set;
+    UserDataOutcome& outcome = target_.outcome;
+    const std::string& path = target_.path;
     const std::uint8_t format = BackupFormatFor(newFormat_);
-    if (const FileWriteResult written = WriteBackupFile(model.userDataPath, set, format); !written) {
+    if (const FileWriteResult written = WriteBackupFile(path, set, format); !written) {
         ctx_.LogText(kTextBackupFileNotCreated, LoadUiString(kTextBackupFileNotCreated) + " " + written.failure + "\n");
-        ctx_.host.ShowMessage(kTextBackupFileNotCreated,
-                              LoadUiString(kTextBackupFileNotCreated) + "\n" + written.failure);
-        model.userDataOutcome.message = kTextBackupFileNotCreated;
+        Fail(kTextBackupFileNotCreated, written.failure);
         return false;
     }
     // A technician must not leave with a file that would not restore what the unit holds.
     // Read back without a trace: "Backup.log" records what a restore read.
     // Standard output cannot be read back: the bytes it was given are checked instead.
     UserDataSet readBack;
-    const bool toStandardOutput = IsStandardOutput(model.userDataPath);
-    const FileReadResult file = toStandardOutput ? FileReadResult{} : ReadWholeFile(model.userDataPath);
+    const bool toStandardOutput = IsStandardOutput(path);
+    const FileReadResult file = toStandardOutput ? FileReadResult{} : ReadWholeFile(path);
     const std::vector<std::uint8_t> sent =
         toStandardOutput ? BackupFileBytes(set, format) : std::vector<std::uint8_t>{};
     const std::span<const std::uint8_t> bytes =
@@ -290,14 +318,13 @@ bool BackupRun::WriteAndVerify()
     }
     if (difference) {
         ctx_.LogText(kTextBackupNotVerified, LoadUiString(kTextBackupNotVerified) + " " + *difference + "\n");
-        ctx_.Message(kTextBackupNotVerified);
-        model.userDataOutcome.message = kTextBackupNotVerified;
+        Fail(kTextBackupNotVerified, target_.quiet ? *difference : std::string());
         return false;
     }
-    model.userDataOutcome.format = format;
+    outcome.format = format;
     for (const USERDATAWITHFINGER& user : readBack.users) {
-        ++model.userDataOutcome.users;
-        model.userDataOutcome.templates += user.TemplatesInSlots(0, kTemplateSlots - 1);
+        ++outcome.users;
+        outcome.templates += user.TemplatesInSlots(0, kTemplateSlots - 1);
     }
     return true;
 }
@@ -321,7 +348,18 @@ void BackupWorker(OperationContext& context)
         RunExport(context);
         return;
     }
-    BackupRun(context).Run();
+    BackupTarget target{context.model.userData, context.model.userDataPath, context.model.userDataOutcome, false, {}};
+    BackupRun(context, target).Run();
+}
+
+VerifiedBackup TakeVerifiedBackup(OperationContext& context, const std::string& path)
+{
+    UserDataSet set;
+    VerifiedBackup taken;
+    BackupTarget target{set, path, taken.outcome, true, {}};
+    taken.verified = BackupRun(context, target).Backup();
+    taken.failure = std::move(target.failure);
+    return taken;
 }
 
 MainModel::StartResult StartBackup(MainModel& model, UpdateHost& host, const std::string& path)

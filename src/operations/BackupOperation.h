@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/MainModel.h"
+#include "userdata/UserDataOutcome.h"
 
 namespace quorfw {
 
@@ -19,5 +20,17 @@ class UpdateHost;
 // user-data set, writes the backup file (model.userDataPath), reads it back and compares it.
 // Ends the operation itself.
 void BackupWorker(OperationContext& context);
+
+struct VerifiedBackup {
+    bool verified = false;
+    // Why not, in the user's language; nothing was shown to the user.
+    std::string failure;
+    UserDataOutcome outcome;
+};
+
+// The backup of the unit the session is connected to into `path`, read back and compared,
+// with a user-data set of its own (the model's stays as it is) and no message to the host:
+// the safety backup before an update or a restore writes.
+[[nodiscard]] VerifiedBackup TakeVerifiedBackup(OperationContext& context, const std::string& path);
 
 }  // namespace quorfw

@@ -341,6 +341,39 @@ void OperationContext::RecordInSiteBook(bool succeeded)
     }
 }
 
+void OperationContext::RecordSafetyBackup(const std::string& path, const UserDataOutcome& file,
+                                          const std::string& takenBefore, std::int64_t startMs)
+{
+    OperationRecord r;
+    r.kind = OperationKind::Backup;
+    r.startMs = startMs;
+    r.endMs = WallMs(session.clock());
+    r.converterId = siteBookRecord.converterId;
+    r.technician = siteBookRecord.technician;
+    r.programVersion = siteBookRecord.programVersion;
+    r.outcome = OperationOutcome::Verified;
+    r.found = StateOf(session.unit, session.modules, false);
+    UserDataFileRecord record;
+    record.path = path;
+    std::error_code ec;
+    record.sizeBytes = std::filesystem::file_size(path, ec);
+    record.sha256 = FileSha256Hex(path).value_or("");
+    record.format = file.format;
+    record.users = file.users;
+    record.templates = file.templates;
+    record.takenBefore = takenBefore;
+    r.userDataFile = std::move(record);
+    const SiteBookWrite written = model.siteBook->Record(r);
+    if (!written.notice.empty()) {
+        host.SiteBookNotice(written.notice);
+    }
+}
+
+std::int64_t WallMsOf(Clock& clock)
+{
+    return WallMs(clock);
+}
+
 MainModel::Worker OperationWorker(UpdateHost& host, std::function<void(OperationContext&)> run)
 {
     return [&host, run = std::move(run)](MainModel& model, BusSession& session) {

@@ -17,6 +17,7 @@
 namespace quorfw {
 
 class BusSession;
+class Clock;
 class UpdateFile;
 
 // What one run of a bus operation works with: the model, the host it reports to, its
@@ -85,6 +86,10 @@ public:
     // Writes the record while the session still holds what the run found; a book that
     // cannot be written tells the host once and changes nothing else.
     void RecordInSiteBook(bool succeeded);
+    // A safety backup this run took before it wrote: a verified backup of its own in the
+    // site book, beside the run's record.
+    void RecordSafetyBackup(const std::string& path, const UserDataOutcome& file, const std::string& takenBefore,
+                            std::int64_t startMs);
 
 private:
     UpdateLog log_;
@@ -95,6 +100,9 @@ private:
     std::vector<std::pair<int, std::uint32_t>> transfers_;
     std::vector<std::string> toldFailures_;
 };
+
+// The clock's wall time as the site book keeps it: UTC milliseconds since 1970.
+[[nodiscard]] std::int64_t WallMsOf(Clock& clock);
 
 // The model's worker for an operation: gives `run` a context of the operation's model,
 // host and session. `run` ends the operation.

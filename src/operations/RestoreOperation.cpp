@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/LittleEndian.h"
+#include "base/LocalDateTime.h"
+#include "base/Sha256.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/Broadcasts.h"
@@ -14,6 +16,7 @@
 #include "bus/ModuleIdentity.h"
 #include "model/MainModel.h"
 #include "operations/OperationContext.h"
+#include "operations/SafetyBackup.h"
 #include "operations/UnitConnection.h"
 #include "operations/UpdateEstimate.h"
 #include "userdata/BackupFile.h"
@@ -67,6 +70,8 @@ public:
 private:
     enum class FileRead { Read, Failed, EndSilently };
 
+    [[nodiscard]] bool FileAsRecorded();
+    [[nodiscard]] bool AgreeToOtherUnit();
     void ReadUnitUserCount();
     [[nodiscard]] FileRead ReadFile();
     void ShowEstimate();
@@ -88,6 +93,8 @@ private:
     bool fileRefused_ = false;
     // A write has gone out to the unit: from here on it may hold part of the file.
     bool writeStarted_ = false;
+    // The site book's backup of this file (same path or same SHA-256), when it knows one.
+    std::optional<KnownBackup> known_;
 };
 
 void RestoreRun::Run()
@@ -106,6 +113,10 @@ void RestoreRun::Run()
         return;
     }
     unitNewFormat_ = UsesNewRecordFormat(ReadLe32(&session.unitInformation[kUnitInfoVersionOffset]));
+    if (!FileAsRecorded()) {
+        End(false, false);
+        return;
+    }
     ReadUnitUserCount();
     const FileRead read = ReadFile();
     if (read != FileRead::Read) {
@@ -115,13 +126,56 @@ void RestoreRun::Run()
     }
     CountAndCleanUp();
     ShowEstimate();
-    if (!ConfirmWrite()) {
+    if (!AgreeToOtherUnit() || !ConfirmWrite()) {
         model.userDataOutcome.cancelled = true;
+        End(false, false);
+        return;
+    }
+    if (!SafetyBackupBeforeWrite(ctx_, SafetyBackupFor::Restore)) {
+        model.userDataOutcome.message = kTextSafetyBackupFailed;
         End(false, false);
         return;
     }
     const bool ok = WriteBlocks() && WriteUserRecords() && WriteTemplates();
     End(ok, true);
+}
+
+// A file the site book knows must be the file it recorded: one cut short or changed since
+// would restore something else than the backup it claims to be. Refused before anything is
+// read into the unit.
+bool RestoreRun::FileAsRecorded()
+{
+    MainModel& model = ctx_.model;
+    const std::optional<std::string> sha = FileSha256Hex(model.userDataPath);
+    if (!sha) {
+        return true;  // the file read says why it cannot be opened
+    }
+    const std::vector<KnownBackup> byPath = model.siteBook->KnownBackups({{}, model.userDataPath, {}});
+    if (!byPath.empty() && byPath.front().file.sha256 != *sha) {
+        const std::string text =
+            FormatUiString(kTextRestoreFileChanged, model.userDataPath, byPath.front().file.sha256, *sha);
+        ctx_.LogText(kTextRestoreFileChanged, text + "\n");
+        ctx_.host.ShowMessage(kTextRestoreFileChanged, text);
+        model.userDataOutcome.message = kTextRestoreFileChanged;
+        return false;
+    }
+    if (!byPath.empty()) {
+        known_ = byPath.front();
+    } else if (const std::vector<KnownBackup> bySha = model.siteBook->KnownBackups({{}, {}, *sha}); !bySha.empty()) {
+        known_ = bySha.front();
+    }
+    return true;
+}
+
+// A backup of another unit overwrites this one's users with those of the other: asked first.
+bool RestoreRun::AgreeToOtherUnit()
+{
+    const std::string& connected = ctx_.session.unit.serial;
+    if (!known_ || known_->unitSerial.empty() || connected.empty() || known_->unitSerial == connected) {
+        return true;
+    }
+    return ctx_.host.Confirm(kTextRestoreOtherUnit,
+                             FormatUiString(kTextRestoreOtherUnit, known_->unitSerial, connected));
 }
 
 void RestoreRun::ReadUnitUserCount()
@@ -145,7 +199,14 @@ bool RestoreRun::ConfirmWrite()
             ? FormatUiString(kTextRestoreFileAndUnit, int{outcome.format}, outcome.users, outcome.templates,
                              outcome.unitUsers)
             : FormatUiString(kTextRestoreFileUnitUnknown, int{outcome.format}, outcome.users, outcome.templates);
-    return ctx_.host.Confirm(kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm) + "\n\n" + contents);
+    std::string recorded;
+    if (known_) {
+        const WallClockTime when{std::chrono::milliseconds(known_->whenMs)};
+        recorded = FormatUiString(kTextRestoreFileKnown, known_->unitSerial, FormatLocalDateTime(when),
+                                  known_->file.users, known_->file.templates) +
+                   "\n\n";
+    }
+    return ctx_.host.Confirm(kTextRestoreConfirm, LoadUiString(kTextRestoreConfirm) + "\n\n" + recorded + contents);
 }
 
 RestoreRun::FileRead RestoreRun::ReadFile()

@@ -19,6 +19,7 @@
 #include "model/PackageAvailability.h"
 #include "model/PackageSelector.h"
 #include "operations/OperationContext.h"
+#include "operations/SafetyBackup.h"
 #include "operations/UnitConnection.h"
 #include "operations/UpdateEstimate.h"
 #include "operations/UpdateProgramming.h"
@@ -198,7 +199,19 @@ void ScanRun::Run()
         return;
     }
     ctx_.RecordPackage(working_);
-    EndUpdate(ProgramUpdate(ctx_, working_));
+    int stepsBefore = 0;
+    if (model.safetyBackup.enabled) {
+        // The backup is the run's first step: counted before anything is programmed.
+        stepsBefore = 1;
+        ctx_.host.ShowSteps(1, 1 + CountUpdateSteps(ctx_));
+        if (!SafetyBackupBeforeWrite(ctx_, SafetyBackupFor::Update)) {
+            // Nothing was programmed; the user was told why (or said no to going on).
+            Finish(false);
+            return;
+        }
+        ctx_.host.SetProgress(0);
+    }
+    EndUpdate(ProgramUpdate(ctx_, working_, stepsBefore));
 }
 
 bool ScanRun::ReadUnit()
@@ -360,6 +373,10 @@ void ScanRun::EstimateUpdate()
     BusSession& session = ctx_.session;
     model.updateEstimate = EstimateScannedUpdate(session, model.displayed, full, LocalYearMonth(session.clock()),
                                                  LineTiming{model.baudRate});
+    if (model.updateEstimate && model.safetyBackup.enabled) {
+        model.updateEstimate->safetyBackupSeconds = EstimateSafetyBackup(ctx_);
+        model.updateEstimate->Total();
+    }
 }
 
 void ScanRun::SendHold()

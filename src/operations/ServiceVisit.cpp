@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <ctime>
 #include <system_error>
@@ -13,7 +14,7 @@
 #include "model/MainModel.h"
 #include "sitebook/ServiceReport.h"
 #include "sitebook/SiteBook.h"
-#include "sitebook/SiteBookLocation.h"
+#include "sitebook/SafetyBackupStore.h"
 
 namespace quorfw {
 
@@ -22,31 +23,6 @@ namespace {
 bool Has(const std::vector<VisitStepResult>& results, VisitStepEnd end)
 {
     return std::any_of(results.begin(), results.end(), [end](const VisitStepResult& r) { return r.end == end; });
-}
-
-// Letters, digits, '-', '_' and '.', and not "." or "..": a name that stays one folder.
-bool SerialNamesAFolder(const std::string& serial)
-{
-    if (serial.empty() || serial == "." || serial == ".." || serial.size() > 64) {
-        return false;
-    }
-    return std::all_of(serial.begin(), serial.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.'; });
-}
-
-// Made when missing, readable by the user only: the store holds personal data.
-bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(folder, ec)) {
-        return true;
-    }
-    if (!std::filesystem::create_directories(folder, ec) && !std::filesystem::is_directory(folder)) {
-        error = "cannot make the folder " + folder.string() + ": " + ec.message();
-        return false;
-    }
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    return true;
 }
 
 }  // namespace
@@ -202,25 +178,20 @@ std::vector<VisitPlanRow> VisitPlanOf(const MainModel& model)
 std::optional<std::filesystem::path> VisitReportStoreFile(const EnvironmentLookup& env, const std::string& unitSerial,
                                                           std::int64_t nowMs, std::string& error)
 {
-    if (!SerialNamesAFolder(unitSerial)) {
-        error = "the unit's serial number \"" + unitSerial + "\" cannot name a folder of the backup store";
-        return std::nullopt;
-    }
     const std::filesystem::path store = BackupStoreFolder(env);
     if (store.empty()) {
         error = "no home folder for the backup store";
         return std::nullopt;
     }
-    const std::filesystem::path folder = store / unitSerial;
-    if (!MakePrivateFolder(store, error) || !MakePrivateFolder(folder, error)) {
+    // The unit's folder of the safety backups, so a visit's report lies beside them.
+    const std::filesystem::path folder = UnitBackupFolder(store, unitSerial);
+    std::string reason;
+    if (!MakeUnitBackupFolder(store, folder, reason)) {
+        error = "cannot make the folder " + folder.string() + ": " + reason;
         return std::nullopt;
     }
-    const std::time_t seconds = static_cast<std::time_t>(nowMs / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::array<char, 32> stamp{};
-    (void)std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%SZ", &utc);
-    return folder / (std::string(stamp.data()) + "-visit.pdf");
+    const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(nowMs));
+    return folder / (UtcFileStamp(when) + "-visit.pdf");
 }
 
 std::string WriteVisitReport(SiteBook& book, const std::string& unitSerial, const std::filesystem::path& file,

@@ -51,7 +51,10 @@ const SharedBytes* ImageForType(const UpdateFile& package, std::uint32_t type)
 
 class ProgrammingRun {
 public:
-    ProgrammingRun(OperationContext& ctx, UpdateFile& working) : ctx_(ctx), working_(working) {}
+    ProgrammingRun(OperationContext& ctx, UpdateFile& working, int stepsBefore)
+        : ctx_(ctx), working_(working), done_(stepsBefore), total_(stepsBefore)
+    {
+    }
 
     bool Run();
 
@@ -124,7 +127,7 @@ bool ProgrammingRun::Run()
     // The package was loaded for display only; programming needs its images. A package
     // that no longer loads must not be half used: nothing is programmed then.
     const bool loaded = working_.Load(working_.GetPath(), false);
-    if (!loaded && total_ > 0) {
+    if (!loaded && total_ > done_) {
         ctx_.Log(kTextUpdateFailed);
         failed_ = true;
     } else {
@@ -139,15 +142,7 @@ bool ProgrammingRun::Run()
 
 void ProgrammingRun::CountSteps()
 {
-    const BusSession& session = ctx_.session;
-    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
-        if (session.modules[i].present != 0 && Marked(static_cast<int>(i))) {
-            total_ += kModuleSteps;
-        }
-    }
-    if (session.unit.present != 0 && Marked(kUnitRow)) {
-        total_ += kUnitSteps;
-    }
+    total_ += CountUpdateSteps(ctx_);
 }
 
 void ProgrammingRun::Passes()
@@ -182,7 +177,7 @@ bool ProgrammingRun::ProgramUnit()
     const SharedBytes* image = ImageForType(working_, unit.type);
     ctx_.model.SetUpdateProgramming(true);
     host.StartProgressTimer();
-    host.ShowSteps(1, total_);
+    host.ShowSteps(done_ + 1, total_);
     ctx_.Log(kTextUnitUpdateStart);
     host.SetStatusText(FormatUiString(kTextProgramming, unit.serial));
     ShowTimeLeft();
@@ -200,7 +195,7 @@ bool ProgrammingRun::ProgramUnit()
         SetUpdateState(ctx_.model, host, kUnitRow, UpdateState::Done, session.transferDuration);
         ctx_.RecordTransfer(kUnitRow, session.transferDuration);
         ctx_.Log(kTextUnitUpdated, version);
-        done_ = kUnitSteps;
+        done_ += kUnitSteps;
         // Awaited like a module, so that its version is read back after its restart.
         unit.restartPending = 1;
         programmed_.push_back({kUnitRow, version});
@@ -477,9 +472,25 @@ std::optional<std::vector<std::uint8_t>> UnitTransferPart(std::span<const std::u
     return part1;
 }
 
-bool ProgramUpdate(OperationContext& ctx, UpdateFile& working)
+bool ProgramUpdate(OperationContext& ctx, UpdateFile& working, int stepsBefore)
 {
-    return ProgrammingRun(ctx, working).Run();
+    return ProgrammingRun(ctx, working, stepsBefore).Run();
+}
+
+int CountUpdateSteps(const OperationContext& ctx)
+{
+    const BusSession& session = ctx.session;
+    const DisplayedInstallation& shown = ctx.model.displayed;
+    int total = 0;
+    for (std::size_t i = 0; i < CountedSlots(session); ++i) {
+        if (session.modules[i].present != 0 && shown.UpdateOffered(static_cast<int>(i))) {
+            total += kModuleSteps;
+        }
+    }
+    if (session.unit.present != 0 && shown.UpdateOffered(kUnitRow)) {
+        total += kUnitSteps;
+    }
+    return total;
 }
 
 }  // namespace quorfw

@@ -18,6 +18,7 @@
 #include "base/Sha256.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "sitebook/SafetyBackupStore.h"
 
 namespace quorfw {
 
@@ -140,6 +141,11 @@ CREATE TABLE download_package (
     sha256 TEXT NOT NULL,
     PRIMARY KEY (operation_id, position)
 ) WITHOUT ROWID;
+)sql",
+    // 2: what a safety backup was taken before; empty for every other file.
+    R"sql(
+ALTER TABLE user_data_file ADD COLUMN taken_before TEXT NOT NULL DEFAULT '';
+CREATE INDEX user_data_file_by_sha256 ON user_data_file(sha256);
 )sql",
 };
 
@@ -305,17 +311,6 @@ Migration Migrate(sqlite3* db, Failure& failure)
             return Migration::Failed;
         }
     }
-}
-
-// "20261213T170500Z", for the name a damaged book is kept under.
-std::string UtcStamp(std::chrono::system_clock::time_point when)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::array<char, 32> text{};
-    (void)std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &utc);
-    return text.data();
 }
 
 std::string StateFingerprint(const InstallationState& state)
@@ -521,8 +516,8 @@ private:
             }
         }
         if (const auto& f = record.userDataFile) {
-            Statement insert(db_,
-                             "INSERT INTO user_data_file VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+            Statement insert(
+                db_, "INSERT INTO user_data_file VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
             insert.Bind(1, operation)
                 .Bind(2, f->path)
                 .Bind(3, f->sha256)
@@ -534,6 +529,7 @@ private:
             for (int i = 0; i < 4; ++i) {
                 insert.Bind(9 + i, std::int64_t{f->restoreCounters[static_cast<std::size_t>(i)]});
             }
+            insert.Bind(13, f->takenBefore);
             if (!Check(insert.Run(), insert)) {
                 return false;
             }
@@ -670,6 +666,56 @@ public:
             return std::nullopt;
         }
         return list;
+    }
+
+    std::optional<std::vector<KnownBackup>> Backups(const BackupLookup& lookup)
+    {
+        std::string sql =
+            "SELECT o.id, i.unit_serial, o.start_ms FROM operation o JOIN user_data_file f ON f.operation_id = o.id "
+            "LEFT JOIN installation i ON i.id = o.installation_id "
+            "WHERE o.kind = 'backup' AND o.outcome = 'verified' ";
+        if (lookup.unitSerial) {
+            sql += "AND i.unit_serial = ?1 ";
+        }
+        if (lookup.path) {
+            sql += "AND f.path = ?2 ";
+        }
+        if (lookup.sha256) {
+            sql += "AND f.sha256 = ?3 ";
+        }
+        sql += "ORDER BY o.start_ms DESC, o.id DESC";
+        Statement& select = Prepared(sql);
+        if (lookup.unitSerial) {
+            select.Bind(1, *lookup.unitSerial);
+        }
+        if (lookup.path) {
+            select.Bind(2, *lookup.path);
+        }
+        if (lookup.sha256) {
+            select.Bind(3, *lookup.sha256);
+        }
+        std::vector<std::pair<std::int64_t, KnownBackup>> rows;
+        while (select.Step()) {
+            KnownBackup backup;
+            backup.unitSerial = select.Text(1);
+            backup.whenMs = select.Int(2);
+            rows.emplace_back(select.Int(0), std::move(backup));
+        }
+        if (select.Failed()) {
+            failure_ = select.failure();
+            return std::nullopt;
+        }
+        std::vector<KnownBackup> backups;
+        for (auto& [operation, backup] : rows) {
+            OperationRecord record;
+            Details(operation, record);
+            backup.file = record.userDataFile.value_or(UserDataFileRecord{});
+            backups.push_back(std::move(backup));
+        }
+        if (failed_) {
+            return std::nullopt;
+        }
+        return backups;
     }
 
     [[nodiscard]] const Failure& failure() const { return failure_; }
@@ -817,7 +863,7 @@ private:
         {
             Statement& select = Prepared(
                 "SELECT path, sha256, size_bytes, format, users, templates, records, restored_users, "
-                "restored_templates_0_9, restored_templates_10_14, restored_templates_15_19 "
+                "restored_templates_0_9, restored_templates_10_14, restored_templates_15_19, taken_before "
                 "FROM user_data_file WHERE operation_id = ?1");
             select.Bind(1, operation);
             if (select.Step()) {
@@ -832,6 +878,7 @@ private:
                 for (int i = 0; i < 4; ++i) {
                     f.restoreCounters[static_cast<std::size_t>(i)] = select.U32(7 + i);
                 }
+                f.takenBefore = select.Text(11);
                 r.userDataFile = std::move(f);
             }
             Note(select);
@@ -993,11 +1040,11 @@ void SiteBook::KeepDamagedFileAside()
 {
     Close();
     std::filesystem::path aside = file_;
-    aside += ".damaged-" + UtcStamp(clock_.WallTime());
+    aside += ".damaged-" + UtcFileStamp(clock_.WallTime());
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
         aside = file_;
-        aside += ".damaged-" + UtcStamp(clock_.WallTime()) + "-" + std::to_string(n);
+        aside += ".damaged-" + UtcFileStamp(clock_.WallTime()) + "-" + std::to_string(n);
     }
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
@@ -1100,6 +1147,13 @@ std::optional<Result> SiteBook::ReadBook(std::string& error, ReadFunction read)
 std::optional<std::vector<HistoryEntry>> SiteBook::History(const HistoryFilter& filter, std::string& error)
 {
     return ReadBook<std::vector<HistoryEntry>>(error, [&](BookReader& reader) { return reader.History(filter); });
+}
+
+std::vector<KnownBackup> SiteBook::KnownBackups(const BackupLookup& lookup)
+{
+    std::string error;
+    return ReadBook<std::vector<KnownBackup>>(error, [&](BookReader& reader) { return reader.Backups(lookup); })
+        .value_or(std::vector<KnownBackup>{});
 }
 
 std::optional<std::vector<InstallationSummary>> SiteBook::Installations(std::string& error)

@@ -26,7 +26,7 @@ class Clock;
 // a book of a newer schema is left as it is and not written.
 class SiteBook final : public SiteBookRecorder {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // `clock` stamps the name a damaged file is kept under.
     SiteBook(std::filesystem::path file, Clock& clock);
@@ -37,6 +37,7 @@ public:
     [[nodiscard]] const std::filesystem::path& File() const { return file_; }
 
     [[nodiscard]] SiteBookWrite Record(const OperationRecord& record) override;
+    [[nodiscard]] std::vector<KnownBackup> KnownBackups(const BackupLookup& lookup) override;
 
     // The readers. A book that does not exist yet reads as empty and is not created;
     // nullopt with `error` set when it cannot be read.

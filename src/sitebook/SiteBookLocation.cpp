@@ -19,13 +19,4 @@ std::filesystem::path SiteBookFile(const EnvironmentLookup& env)
     return std::filesystem::path(packages).parent_path().parent_path() / "sitebook.sqlite";
 }
 
-std::filesystem::path BackupStoreFolder(const EnvironmentLookup& env)
-{
-    const std::string packages = DefaultPackageFolder(env);
-    if (packages.empty()) {
-        return {};
-    }
-    return std::filesystem::path(packages).parent_path().parent_path() / "Backups";
-}
-
 }  // namespace quorfw

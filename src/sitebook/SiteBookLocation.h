@@ -14,8 +14,4 @@ inline constexpr const char* kSiteBookVariable = "QUORFW_SITEBOOK";
 // package folder. Empty when no home folder is known either.
 [[nodiscard]] std::filesystem::path SiteBookFile(const EnvironmentLookup& env);
 
-// The backup store beside it: Backups/ in the program's data folder, one folder per unit
-// serial below it. Empty when no home folder is known.
-[[nodiscard]] std::filesystem::path BackupStoreFolder(const EnvironmentLookup& env);
-
 }  // namespace quorfw

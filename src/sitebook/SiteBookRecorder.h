@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sitebook/SiteBookRecords.h"
 
@@ -20,6 +21,9 @@ public:
     virtual ~SiteBookRecorder() = default;
     // Thread-safe: one operation and a download run may record at the same time.
     [[nodiscard]] virtual SiteBookWrite Record(const OperationRecord& record) = 0;
+    // The verified backups that match, newest first; none when the book cannot be read.
+    // Thread-safe like Record.
+    [[nodiscard]] virtual std::vector<KnownBackup> KnownBackups(const BackupLookup& /*lookup*/) { return {}; }
 };
 
 // Records nothing: for runs without a site book (the window's tests, a build of a tool).

@@ -76,6 +76,8 @@ struct UserDataFileRecord {
     std::uint32_t records = 0;
     // Restores: users, and templates in slots 0-9, 10-14 and 15-19.
     std::array<std::uint32_t, 4> restoreCounters{};
+    // A safety backup: what it was taken before ("update" or "restore"); empty otherwise.
+    std::string takenBefore;
 
     friend bool operator==(const UserDataFileRecord&, const UserDataFileRecord&) = default;
 };
@@ -162,6 +164,22 @@ struct BackupOnFile {
     std::int64_t whenMs = 0;
     UserDataFileRecord file;
     bool fileIntact = false;
+};
+
+// A verified backup as the book keeps it: the unit it was taken from (empty when the
+// installation was known by its converter only), when, and its file.
+struct KnownBackup {
+    std::string unitSerial;
+    std::int64_t whenMs = 0;
+    UserDataFileRecord file;
+};
+
+// Which backups to look up: those of one unit, or those whose file is at `path` or has
+// `sha256`. Every condition given must hold.
+struct BackupLookup {
+    std::optional<std::string> unitSerial;
+    std::optional<std::string> path;
+    std::optional<std::string> sha256;
 };
 
 // One installation as `installations` lists it.

@@ -44,7 +44,10 @@ protected:
             out,
             err,
             settings,
-            [](const char*) -> std::optional<std::string> { return std::nullopt; },
+            // The data folder (site book, backup store) in the scratch folder, never the real home.
+            [data = (root_ / "data").string()](const char* name) -> std::optional<std::string> {
+                return std::string_view(name) == "XDG_DATA_HOME" ? std::optional<std::string>(data) : std::nullopt;
+            },
             clock,
             Ini(),
             [](Clock&) { return std::make_unique<ConverterHub>(); },
@@ -168,14 +171,15 @@ TEST_F(CliCommandLineTest, DoubleDashEndsTheOptions)
 
 TEST_F(CliCommandLineTest, QuietLeavesOnlyTheResultAndVerboseShowsEveryBusStep)
 {
-    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << err_;
+    // Without the safety backup, whose file name differs from run to run.
+    ASSERT_EQ(Run({"update", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
     const std::string result = out_;
     // Not a terminal: plain lines, no bar.
     EXPECT_TRUE(Has(err_, "%  Step 1 of")) << err_;
     EXPECT_FALSE(Has(err_, "[#")) << err_;
     EXPECT_FALSE(Has(err_, "bus: ")) << err_;
 
-    ASSERT_EQ(Run({"-q", "update", "--simulate", "--folder", Folder()}), kExitOk) << err_;
+    ASSERT_EQ(Run({"-q", "update", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
     EXPECT_EQ(out_, result);
     EXPECT_FALSE(Has(err_, "%")) << err_;
     EXPECT_FALSE(Has(err_, "Step ")) << err_;

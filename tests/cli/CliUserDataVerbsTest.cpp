@@ -244,6 +244,72 @@ TEST_F(CliUserDataVerbsTest, ExportWritesTheCsvAndSaysWhenTheLogIsEmpty)
     EXPECT_FALSE(std::filesystem::exists(Path("empty.csv")));
 }
 
+// The restore's safety backup goes into the store beside the site book; when the unit will
+// not be read, nothing is written unless the backup is turned off (option or setting).
+TEST_F(CliUserDataVerbsTest, RestoreTakesASafetyBackupOrSaysHowToGoOnWithout)
+{
+    ASSERT_EQ(Run({"backup", Path("a.bin")}), kExitOk) << Err();
+    const std::filesystem::path unitFolder = Path("Backups") + "/" + installation->Config().unit.serial;
+    ASSERT_EQ(Run({"restore", Path("a.bin"), "--yes", "--json"}), kExitOk) << Err();
+    const nlohmann::json result = Events().back();
+    ASSERT_TRUE(result.contains("safetyBackup")) << result.dump();
+    const std::string safety = result["safetyBackup"];
+    EXPECT_EQ(std::filesystem::path(safety).parent_path(), unitFolder);
+    EXPECT_EQ(Contents(safety), Contents(Path("a.bin")));
+
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        int setting;
+        int exit;
+    } cases[] = {
+        {"on", {}, 1, kExitFailed},
+        {"--no-safety-backup", {"--no-safety-backup"}, 1, kExitOk},
+        {"SafetyBackup=0", {}, 0, kExitOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewInstallation();
+        installation->Commands().Store().blockAnswerCodes[1] = kAnsRefused;
+        ASSERT_TRUE(settings.WriteInt("SafetyBackup", c.setting));
+        std::vector<std::string> words = {"restore", Path("a.bin"), "--yes"};
+        words.insert(words.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(Run(words), c.exit) << Err();
+        EXPECT_EQ(WritesToTheUnit() > 0, c.exit == kExitOk);
+        EXPECT_EQ(Err().find("Give --no-safety-backup to restore without it") != std::string::npos, c.exit != kExitOk)
+            << Err();
+    }
+    std::size_t stored = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(unitFolder)) {
+        ++stored;
+    }
+    EXPECT_EQ(stored, 1u);
+}
+
+TEST_F(CliUserDataVerbsTest, RestoreLatestPicksTheNewestBackupOfTheConnectedUnit)
+{
+    ASSERT_EQ(Run({"backup", Path("a.bin")}), kExitOk) << Err();
+    const std::filesystem::path unitFolder = Path("Backups") + "/" + installation->Config().unit.serial;
+    std::filesystem::create_directories(unitFolder);
+    for (const char* name : {"20260101T080000Z-before-update.bin", "20260301T080000Z-before-restore.bin",
+                             "20260201T080000Z-before-update.bin"}) {
+        std::filesystem::copy_file(Path("a.bin"), unitFolder / name);
+    }
+    std::filesystem::create_directories(Path("Backups/OTHER"));
+    std::filesystem::copy_file(Path("a.bin"), Path("Backups/OTHER/20270101T080000Z-before-update.bin"));
+
+    ASSERT_EQ(Run({"restore", "--latest", "--yes", "--no-safety-backup", "--json"}), kExitOk) << Err();
+    EXPECT_EQ(Events().back()["file"], (unitFolder / "20260301T080000Z-before-restore.bin").string());
+    EXPECT_GT(WritesToTheUnit(), 0u);
+
+    EXPECT_EQ(Run({"restore", Path("a.bin"), "--latest"}), kExitUsage);
+    std::filesystem::remove_all(Path("Backups"));
+    NewInstallation();
+    EXPECT_EQ(Run({"restore", "--latest", "--yes"}), kExitFailed);
+    EXPECT_NE(Err().find("no backup of the control unit"), std::string::npos) << Err();
+    EXPECT_EQ(WritesToTheUnit(), 0u);
+}
+
 TEST_F(CliUserDataVerbsTest, FileIsRequiredAndSingle)
 {
     EXPECT_EQ(Run({"backup"}), kExitUsage);

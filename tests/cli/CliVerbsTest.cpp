@@ -394,10 +394,14 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
 
     ASSERT_EQ(Run({"history", "--json", "--unit", "10030100001234"}), kExitOk) << Err();
     const Json history = ParseJson(Out())["operations"];
-    ASSERT_EQ(history.size(), 3u);
+    ASSERT_EQ(history.size(), 4u);
     EXPECT_EQ(StringAt(history[0], "kind"), "backup");  // newest first
-    EXPECT_EQ(StringAt(history[2], "kind"), "scan");    // the update verb scans first
-    const Json& update = history[1];
+    // The update's safety backup, begun after the update itself.
+    EXPECT_EQ(StringAt(history[1], "kind"), "backup");
+    EXPECT_NE(StringAt(history[1]["file"], "path").find("-before-update.bin"), std::string::npos) << history[1].dump();
+    EXPECT_EQ(StringAt(history[1]["file"], "takenBefore"), "update");
+    EXPECT_EQ(StringAt(history[3], "kind"), "scan");  // the update verb scans first
+    const Json& update = history[2];
     EXPECT_EQ(StringAt(update, "kind"), "update");
     EXPECT_EQ(StringAt(update, "start").substr(0, 14), "2026-05-28T20:");  // the virtual clock's day, in UTC
     EXPECT_EQ(StringAt(update, "start").back(), 'Z');
@@ -607,11 +611,18 @@ TEST_F(CliVerbsTest, ServiceRunsTheVisitAndReportsEveryStation)
             }
             continue;
         }
-        // The unit's folder of the store holds the one report, named by the UTC time.
+        // The unit's folder of the store holds the one report, named by the UTC time, beside
+        // the safety backups the visits' updates took first.
         std::vector<std::filesystem::path> stored;
+        int safetyBackups = 0;
         for (const auto& entry : std::filesystem::directory_iterator(store)) {
-            stored.push_back(entry.path());
+            if (entry.path().filename().string().ends_with("-visit.pdf")) {
+                stored.push_back(entry.path());
+            } else {
+                safetyBackups += entry.path().filename().string().find("-before-update") != std::string::npos ? 1 : 0;
+            }
         }
+        EXPECT_GE(safetyBackups, 1);
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_EQ(file, stored[0].string());
         EXPECT_TRUE(std::regex_match(stored[0].filename().string(), std::regex(R"(20260528T\d{6}Z-visit\.pdf)")))

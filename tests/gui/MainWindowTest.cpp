@@ -204,9 +204,11 @@ private slots:
         for (const QList<QVariant>& step : steps) {
             shown.emplace_back(step[0].toInt(), step[1].toInt());
         }
-        const std::vector<std::pair<int, int>> expected = {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {3, 5}, {4, 5}, {5, 5}};
+        // Step 1 is the safety backup, then the unit and two modules of two steps each.
+        const std::vector<std::pair<int, int>> expected = {{1, 6}, {1, 6}, {2, 6}, {3, 6},
+                                                           {4, 6}, {4, 6}, {5, 6}, {6, 6}};
         QCOMPARE(shown, expected);
-        QCOMPARE(dlg.findChild<QLabel*>("pane1")->text(), QStringLiteral("Step 5 of 5"));
+        QCOMPARE(dlg.findChild<QLabel*>("pane1")->text(), QStringLiteral("Step 6 of 6"));
         QCOMPARE(bench.prompts.questions, std::vector<std::uint32_t>{kTextUpdateConfirm});
         QVERIFY(bench.prompts.Shown(kTextUpdateDone));
         // The stations came back with the new versions.
@@ -312,7 +314,8 @@ private slots:
         bool pressed = false;
         bool programming = false;
         connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, [&](int done, int) {
-            if (done == 1 && !pressed) {
+            // Step 1 is the safety backup; step 2 programs the unit.
+            if (done == 2 && !pressed) {
                 pressed = true;
                 programming = dlg.model().UpdateProgramming();
                 QTimer::singleShot(0, &dlg, [&] { dlg.CommandAction(kCommandBackup)->trigger(); });
@@ -671,14 +674,17 @@ private slots:
         std::string error;
         const auto history = book->History({}, error);
         QVERIFY2(history.has_value(), error.c_str());
-        QCOMPARE(history->size(), std::size_t{2});
-        QCOMPARE((*history)[1].record.kind, OperationKind::Scan);
-        const OperationRecord& update = (*history)[0].record;
+        QCOMPARE(history->size(), std::size_t{3});
+        QCOMPARE((*history)[2].record.kind, OperationKind::Scan);
+        // The update's safety backup, begun after the update itself.
+        QCOMPARE((*history)[0].record.kind, OperationKind::Backup);
+        QCOMPARE((*history)[0].record.userDataFile->takenBefore, std::string("update"));
+        const OperationRecord& update = (*history)[1].record;
         QCOMPARE(update.kind, OperationKind::Update);
         QCOMPARE(update.outcome, OperationOutcome::Verified);
         QCOMPARE(update.technician, std::string("Ann"));
         QCOMPARE(update.updates.size(), std::size_t{3});
-        QCOMPARE((*history)[0].unitSerial, std::string("10030100001234"));
+        QCOMPARE((*history)[1].unitSerial, std::string("10030100001234"));
     }
 
     // After a scan, an update and a backup from the window, the Site book command shows the
@@ -691,6 +697,8 @@ private slots:
         bench.siteBook = book;
         bench.siteBookReader = book;
         (void)bench.settings.WriteString(kSettingUsername, "Ann");
+        // One operation per command: the update takes no safety backup of its own here.
+        (void)bench.settings.WriteInt(kSettingSafetyBackup, 0);
         QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
         CModuleUpdate2Dlg& dlg = bench.Open();
         auto* pane0 = dlg.findChild<QLabel*>("pane0");

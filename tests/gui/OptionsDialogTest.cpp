@@ -88,7 +88,7 @@ class OptionsDialogTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(SetUpUiStrings(QUORFW_SOURCE_LANG_FOLDER, "en_US.UTF-8")); }
 
-    void aFreshInstallationOpensItAtStartWithOnlyTheStartUpBoxChecked()
+    void aFreshInstallationOpensItAtStartWithTheStartUpAndSafetyBackupBoxesChecked()
     {
         WindowBench bench("options-fresh");
         bench.settings.Remove(kSettingShowDownload);
@@ -109,7 +109,7 @@ private slots:
             QCheckBox* check = Control<QCheckBox>(dlg, box.controlId);
             QVERIFY2(check != nullptr, box.setting.data());
             QCOMPARE(check->text(), UiText(box.textId));
-            QCOMPARE(check->isChecked(), box.controlId == 1070);
+            QCOMPARE(check->isChecked(), box.controlId == 1070 || box.controlId == kSafetyBackupControlId);
         }
         QCOMPARE(Control<QPushButton>(dlg, buttons::kOk)->text(), UiText(kTextOptionsOk));
         QVERIFY(Control<QPushButton>(dlg, buttons::kOk)->isEnabled());

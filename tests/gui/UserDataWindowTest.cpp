@@ -277,6 +277,41 @@ private slots:
         QCOMPARE(w.bench.ReadFile("again.bin"), w.bench.ReadFile("unit.bin"));
     }
 
+    // After a scan, Restore offers the unit's newest backup from the store first; No opens the
+    // file dialog. The restore's own safety backup goes into the store as well.
+    void restoreOffersTheNewestBackupOfTheScannedUnit()
+    {
+        SimWindow w("newest");
+        ScriptedPrompts& prompts = w.bench.prompts;
+        prompts.fileAnswers = {w.Path("unit.bin")};
+        QVERIFY(w.RunToEnd(kCommandBackup));
+        QVERIFY(w.RunToEnd(kCommandScan));
+        const std::filesystem::path folder = w.bench.folder() / "Backups" / "10030100001234";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(w.Path("unit.bin"), folder / "20260101T080000Z-before-update.bin");
+
+        prompts.questions.clear();
+        prompts.fileRequests.clear();
+        prompts.yesNoAnswers = {true};
+        QVERIFY(w.RunToEnd(kCommandRestore));
+        QVERIFY(prompts.fileRequests.empty());
+        QCOMPARE(prompts.questions, (std::vector<std::uint32_t>{kTextRestoreNewestChoice, kTextRestoreConfirm}));
+        QVERIFY(prompts.questionTexts.front().find("10030100001234") != std::string::npos);
+        QCOMPARE(prompts.messages.back(), kTextRestoreDone);
+        std::size_t stored = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
+            ++stored;
+        }
+        QCOMPARE(stored, std::size_t{2});
+
+        prompts.questions.clear();
+        prompts.yesNoAnswers = {false};
+        prompts.fileAnswers = {w.Path("unit.bin")};
+        QVERIFY(w.RunToEnd(kCommandRestore));
+        QCOMPARE(prompts.fileRequests.size(), std::size_t{1});
+        QCOMPARE(prompts.questions.front(), kTextRestoreNewestChoice);
+    }
+
     void missingBackupFileGivesTheErrorLookWithThePath()
     {
         SimWindow w("missing");
@@ -384,7 +419,8 @@ private slots:
         if (update) {
             connect(w.dlg, &CModuleUpdate2Dlg::stepsShown, w.dlg, [&](int done, int) {
                 steps.push_back(done);
-                if (done == 1) {
+                // Step 1 is the safety backup; step 2 programs the unit.
+                if (done == 2) {
                     // Held at its next write to the bus, the update cannot end before the
                     // backup is pressed; the converter lets go once the backup has its file
                     // (and has told the update to stop).

@@ -237,8 +237,12 @@ public:
     MemorySettingsStore settings;
     ScriptedPrompts prompts;
     std::vector<QUrl> openedUrls;
-    // No variables unless a test gives some: no home folder, nothing written outside the bench.
-    EnvironmentLookup env = [](const char*) { return std::optional<std::string>{}; };
+    // No variables unless a test gives some but the backup store, in the bench's folder: no home
+    // folder, so the safety backups and visit reports are never written outside the bench.
+    EnvironmentLookup env = [this](const char* name) {
+        return std::string_view(name) == "QUORFW_BACKUPS" ? std::optional<std::string>((folder_ / "Backups").string())
+                                                          : std::optional<std::string>{};
+    };
     // None unless a test gives one: the window's tests leave no book behind.
     std::shared_ptr<SiteBookRecorder> siteBook = std::make_shared<NullSiteBookRecorder>();
     std::shared_ptr<SiteBook> siteBookReader;

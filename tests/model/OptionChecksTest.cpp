@@ -9,12 +9,14 @@
 namespace quorfw::test {
 namespace {
 
-TEST(OptionChecks, AFreshInstallationHasTheLinesOffAndTheStartUpBoxOn)
+TEST(OptionChecks, AFreshInstallationHasTheLinesOffAndTheStartUpAndSafetyBackupBoxesOn)
 {
     MemorySettingsStore settings;
     const OptionChecks checks = ReadOptionChecks(settings);
     for (std::size_t k = 0; k < kOptionCheckBoxes.size(); ++k) {
-        EXPECT_EQ(checks[k], kOptionCheckBoxes[k].controlId == kShowAtStartControlId) << kOptionCheckBoxes[k].setting;
+        EXPECT_EQ(checks[k], kOptionCheckBoxes[k].controlId == kShowAtStartControlId ||
+                                 kOptionCheckBoxes[k].controlId == kSafetyBackupControlId)
+            << kOptionCheckBoxes[k].setting;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "operations/ServiceVisit.h"
+#include "sitebook/SafetyBackupStore.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace quorfw::test {
@@ -179,10 +180,14 @@ TEST(ServiceVisitTest, StoreFileIsInTheUnitsPrivateFolder)
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
     }
 
-    for (const char* serial : {"", ".", "..", "../etc", "a/b", "unit 1"}) {
+    // A serial is the unit's own text: one that could leave the store or name no folder lands
+    // in a folder of its own inside it, as the unit's safety backups do.
+    for (const char* serial : {"", "..", "../etc", "a/b"}) {
         error.clear();
-        EXPECT_FALSE(VisitReportStoreFile(env, serial, 0, error)) << serial;
-        EXPECT_FALSE(error.empty()) << serial;
+        const auto odd = VisitReportStoreFile(env, serial, 0, error);
+        ASSERT_TRUE(odd) << serial << ": " << error;
+        EXPECT_EQ(odd->parent_path().parent_path(), std::filesystem::path(data) / "quor" / "Backups") << serial;
+        EXPECT_EQ(odd->parent_path(), UnitBackupFolder(std::filesystem::path(data) / "quor" / "Backups", serial));
     }
     EXPECT_FALSE(std::filesystem::exists(root / "data" / "quor" / "Backups" / "a"));
     EXPECT_FALSE(std::filesystem::exists(root / "data" / "quor" / "etc"));

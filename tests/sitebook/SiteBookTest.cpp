@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "base/Clock.h"
 #include "base/Sha256.h"
+#include "sitebook/SafetyBackupStore.h"
 #include "sitebook/SiteBook.h"
 #include "sitebook/SiteBookLocation.h"
 #include "tests/support/BuiltTexts.h"
@@ -29,6 +32,19 @@ std::string ReadBytes(const std::filesystem::path& file)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// An environment of these variables only.
+EnvironmentLookup EnvOf(std::initializer_list<std::pair<const char*, const char*>> vars)
+{
+    return [vars = std::vector(vars)](const char* name) -> std::optional<std::string> {
+        for (const auto& [n, v] : vars) {
+            if (std::string_view(n) == name) {
+                return v;
+            }
+        }
+        return std::nullopt;
+    };
 }
 
 class SiteBookTest : public testing::Test {
@@ -310,21 +326,119 @@ TEST_F(SiteBookTest, KillNineWhileRecordingLeavesWholeRecordsOnly)
     EXPECT_TRUE(after.Record(SampleRecord(OperationKind::Scan, "A0000001", 1)).written);
 }
 
+// A book written by the program before the safety backups (schema 1) is brought up to date
+// when it is opened, keeps what it held, and takes what a backup was taken before.
+TEST_F(SiteBookTest, BookOfSchemaOneIsMigratedAndKeepsItsRecords)
+{
+    const OperationRecord before = SampleRecord(OperationKind::Backup, "A0000001", 1'780'000'000'000);
+    {
+        SiteBook book(File(), clock);
+        ASSERT_TRUE(book.Record(before).written);
+    }
+    // Back to schema 1 as that program left it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP INDEX user_data_file_by_sha256; ALTER TABLE user_data_file DROP COLUMN taken_before; "
+                           "PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    SiteBook book(File(), clock);
+    OperationRecord safety = SampleRecord(OperationKind::Backup, "A0000001", 1'780'000'060'000);
+    safety.userDataFile->path = "/store/A0000001/x-before-restore.bin";
+    safety.userDataFile->takenBefore = "restore";
+    ASSERT_TRUE(book.Record(safety).written);
+    EXPECT_EQ(QueryBook(File(), "PRAGMA user_version"), std::to_string(SiteBook::kSchemaVersion));
+    std::string error;
+    const auto all = book.History({}, error);
+    ASSERT_TRUE(all) << error;
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ((*all)[0].record, safety);
+    EXPECT_EQ((*all)[1].record, before);
+}
+
+// Only verified backups are known, newest first, by unit, path or SHA-256.
+TEST_F(SiteBookTest, KnownBackupsByUnitPathOrSha)
+{
+    SiteBook book(File(), clock);
+    std::int64_t start = 1'780'000'000'000;
+    const auto backup = [&](const char* unit, const char* path, char sha, OperationOutcome outcome) {
+        OperationRecord r = SampleRecord(OperationKind::Backup, unit, start += 1000);
+        r.userDataFile->path = path;
+        r.userDataFile->sha256 = std::string(64, sha);
+        r.outcome = outcome;
+        ASSERT_TRUE(book.Record(r).written);
+    };
+    backup("A0000001", "/b/one.bin", '1', OperationOutcome::Verified);
+    backup("A0000001", "/b/two.bin", '2', OperationOutcome::Verified);
+    backup("A0000001", "/b/three.bin", '3', OperationOutcome::Failed);
+    backup("B0000002", "/b/one.bin", '4', OperationOutcome::Verified);  // the same name, written again
+    OperationRecord restore = SampleRecord(OperationKind::Restore, "A0000001", start += 1000);
+    restore.userDataFile->path = "/b/two.bin";
+    ASSERT_TRUE(book.Record(restore).written);
+
+    const struct {
+        BackupLookup lookup;
+        std::vector<std::string> paths;
+        std::string firstUnit;
+    } cases[] = {
+        {{"A0000001", {}, {}}, {"/b/two.bin", "/b/one.bin"}, "A0000001"},
+        {{{}, "/b/one.bin", {}}, {"/b/one.bin", "/b/one.bin"}, "B0000002"},
+        {{{}, "/b/three.bin", {}}, {}, ""},
+        {{{}, {}, std::string(64, '2')}, {"/b/two.bin"}, "A0000001"},
+        {{"B0000002", "/b/one.bin", std::string(64, '1')}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<KnownBackup> known = book.KnownBackups(c.lookup);
+        std::vector<std::string> paths;
+        for (const KnownBackup& k : known) {
+            paths.push_back(k.file.path);
+        }
+        EXPECT_EQ(paths, c.paths) << c.lookup.unitSerial.value_or("-") << " " << c.lookup.path.value_or("-");
+        if (!known.empty()) {
+            EXPECT_EQ(known.front().unitSerial, c.firstUnit);
+        }
+    }
+    SiteBook absent(scratch_ / "none.sqlite", clock);
+    EXPECT_TRUE(absent.KnownBackups({"A0000001", {}, {}}).empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "none.sqlite"));
+}
+
+TEST(SafetyBackupStoreTest, PlaceNamesAndOrder)
+{
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"QUORFW_BACKUPS", "/s"}, {"QUORFW_SITEBOOK", "/b/book.sqlite"}})), "/s");
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"QUORFW_SITEBOOK", "/b/book.sqlite"}, {"HOME", "/h"}})), "/b/Backups");
+    EXPECT_EQ(BackupStoreFolder(EnvOf({{"XDG_DATA_HOME", "/data"}})), "/data/quor/Backups");
+    // A serial number never leaves the store.
+    EXPECT_EQ(UnitBackupFolder("/s", "../../etc"), "/s/______etc");
+    EXPECT_EQ(UnitBackupFolder("/s", ""), "/s/unknown");
+
+    test::ScratchFolder scratch;
+    const auto at =
+        std::chrono::sys_days{std::chrono::year{2026} / 12 / 13} + std::chrono::hours{17} + std::chrono::minutes{5};
+    std::vector<std::filesystem::path> made;
+    for (const auto& [when, what] : {std::pair{at, "update"}, std::pair{at, "update"}, std::pair{at, "update"},
+                                     std::pair{at - std::chrono::hours{24}, "restore"}}) {
+        made.push_back(NewSafetyBackupFile(scratch.Path(), "A1", when, what));
+        std::filesystem::create_directories(made.back().parent_path());
+        std::ofstream(made.back()) << "b";
+    }
+    EXPECT_EQ(made[0], scratch.Path() / "A1" / "20261213T170500Z-before-update.bin");
+    EXPECT_EQ(made[1], scratch.Path() / "A1" / "20261213T170500Z-before-update-2.bin");
+    EXPECT_EQ(made[3], scratch.Path() / "A1" / "20261212T170500Z-before-restore.bin");
+    std::ofstream(scratch.Path() / "A1" / "notes.txt") << "not a backup";
+    EXPECT_EQ(StoredSafetyBackups(scratch.Path(), "A1"),
+              (std::vector<std::filesystem::path>{made[2], made[1], made[0], made[3]}));
+}
+
 TEST(SiteBookLocationTest, VariableElseDataFolder)
 {
-    const auto env = [](std::initializer_list<std::pair<const char*, const char*>> vars) {
-        return [vars = std::vector(vars)](const char* name) -> std::optional<std::string> {
-            for (const auto& [n, v] : vars) {
-                if (std::string_view(n) == name) {
-                    return v;
-                }
-            }
-            return std::nullopt;
-        };
-    };
-    EXPECT_EQ(SiteBookFile(env({{"QUORFW_SITEBOOK", "/tmp/x.sqlite"}, {"HOME", "/home/t"}})), "/tmp/x.sqlite");
-    EXPECT_EQ(SiteBookFile(env({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/t"}})), "/data/quor/sitebook.sqlite");
-    EXPECT_EQ(SiteBookFile(env({{"HOME", "/home/t"}})), "/home/t/.local/share/quor/sitebook.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"QUORFW_SITEBOOK", "/tmp/x.sqlite"}, {"HOME", "/home/t"}})), "/tmp/x.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/t"}})), "/data/quor/sitebook.sqlite");
+    EXPECT_EQ(SiteBookFile(EnvOf({{"HOME", "/home/t"}})), "/home/t/.local/share/quor/sitebook.sqlite");
 }
 
 }  // namespace

@@ -46,13 +46,14 @@ inline OperationRecord SampleRecord(OperationKind kind, const std::string& unitS
                      {1, r.found->stations[2].serial, 7, 3000419, 3000500, StationOutcome::OtherVersion, 42000}};
         break;
     case OperationKind::Backup:
-        r.userDataFile = UserDataFileRecord{"/nowhere/b.bin", std::string(64, 'b'), 4096, 2, 12, 30, 0, {}};
+        r.userDataFile = UserDataFileRecord{"/nowhere/b.bin", std::string(64, 'b'), 4096, 2, 12, 30, 0, {}, {}};
         break;
     case OperationKind::Export:
-        r.userDataFile = UserDataFileRecord{"/nowhere/log.csv", std::string(64, 'c'), 900, 0, 0, 0, 77, {}};
+        r.userDataFile = UserDataFileRecord{"/nowhere/log.csv", std::string(64, 'c'), 900, 0, 0, 0, 77, {}, {}};
         break;
     case OperationKind::Restore:
-        r.userDataFile = UserDataFileRecord{"/nowhere/b.bin", std::string(64, 'b'), 4096, 2, 0, 0, 0, {12, 20, 8, 2}};
+        r.userDataFile =
+            UserDataFileRecord{"/nowhere/b.bin", std::string(64, 'b'), 4096, 2, 0, 0, 0, {12, 20, 8, 2}, {}};
         break;
     case OperationKind::Wiegand:
         r.wiegand =
