@@ -259,6 +259,13 @@ inline constexpr std::uint32_t kTextTimeLeft = 40601;         // duration
 inline constexpr std::uint32_t kTextBackupEstimate = 40602;   // duration
 inline constexpr std::uint32_t kTextRestoreEstimate = 40603;  // duration
 inline constexpr std::uint32_t kTextStationEstimate = 40604;  // serial, duration
+// The command line's questions before it writes to the installation, and its refusal
+// without a terminal to ask at.
+inline constexpr std::uint32_t kTextCliNeedsYes = 40875;
+inline constexpr std::uint32_t kTextCliAskUpdate = 40876;          // count, unit serial, package file, stations
+inline constexpr std::uint32_t kTextCliAskWiegand = 40877;         // unit serial, settings
+inline constexpr std::uint32_t kTextCliAskDeviceFirmware = 40878;  // title, version, scanner serial
+inline constexpr std::uint32_t kTextCliAskRestore = 40879;         // file
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

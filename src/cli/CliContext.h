@@ -5,8 +5,10 @@
 #include <memory>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "base/Environment.h"
+#include "cli/CliJson.h"
 #include "cli/CliRunState.h"
 
 namespace quorfw {
@@ -46,6 +48,12 @@ struct CliContext {
     bool inputTerminal = false;
     // What the run owes its exit status besides the verb's result (RunCliVerb).
     CliRunState run{};
+    // With --json: the members of the verb's result event after "ok"; RunCliVerb writes the
+    // one result event once the exit status is known, also after a usage error.
+    CliJson result = CliJson::object();
+    // The message of the result's error when the verb knows it better than its last line on
+    // stderr (a refusal told only by an event).
+    std::string resultError{};
 };
 
 }  // namespace quorfw

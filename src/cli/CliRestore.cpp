@@ -1,43 +1,21 @@
-#include <istream>
 #include <string>
 
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
 #include "operations/RestoreOperation.h"
 
 namespace quorfw {
 
-namespace {
-
-// The restore overwrites the unit's users: a person at a terminal is asked once the file and
-// the unit were read (the counts come first), a script must say --yes, and anyone else is
-// refused before anything is sent.
-int RefuseUnconfirmedRestore(const CliArguments& arguments, CliContext& context)
-{
-    if (arguments.yes || (context.inputTerminal && context.in != nullptr)) {
-        return kExitOk;
-    }
-    context.err << "quorfwupdate restore: " << LoadUiString(kTextRestoreConfirm) << '\n'
-                << "quorfwupdate restore: not confirmed; give --yes to restore without a question. "
-                   "Nothing was sent.\n";
-    return kExitUsage;
-}
-
-bool AskRestore(const CliArguments& arguments, CliContext& context)
-{
-    context.err << "Restore " << arguments.file << " now? [y/N] " << std::flush;
-    std::string answer;
-    return std::getline(*context.in, answer) && (answer == "y" || answer == "Y" || answer == "yes");
-}
-
-}  // namespace
-
 // quorfwupdate restore FILE: a backup file back into the unit and its modules.
 int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
 {
-    if (const int refused = RefuseUnconfirmedRestore(arguments, context); refused != kExitOk) {
+    // The restore overwrites the unit's users: the question comes once the file and the unit
+    // were read (the counts come first).
+    if (const int refused = RefuseWithoutConsent("restore", arguments, context, LoadUiString(kTextRestoreConfirm));
+        refused != kExitOk) {
         return refused;
     }
     int exitCode = kExitOk;
@@ -46,7 +24,8 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
         return exitCode;
     }
     if (!arguments.yes) {
-        operation->host().SetQuestion([&] { return AskRestore(arguments, context); });
+        operation->host().SetQuestion(
+            [&] { return AskBeforeWriting(arguments, context, FormatUiString(kTextCliAskRestore, arguments.file)); });
     }
     MainModel& model = operation->model();
     (void)operation->RunToEnd(StartRestore(model, operation->host(), arguments.file));

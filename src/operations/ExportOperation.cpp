@@ -23,7 +23,11 @@ bool Export(OperationContext& ctx)
 {
     MainModel& model = ctx.model;
     std::vector<LOGRECORD> records;
-    if (!ReadLogList(ctx.session, records) || records.empty()) {
+    if (!ReadLogList(ctx.session, records)) {
+        return false;
+    }
+    if (records.empty()) {
+        model.userDataOutcome.logEmpty = true;
         return false;
     }
     UserDataSet& set = model.userData;

@@ -119,6 +119,8 @@ private:
 
     OperationContext& ctx_;
     UpdateFile working_;
+    // The bus was read to the end and no package fits what it holds.
+    bool noPackageFits_ = false;
 };
 
 void ScanRun::Run()
@@ -163,6 +165,9 @@ void ScanRun::Run()
     }
     model.displayed.CopyUnitFrom(session);
     if (!scanOk) {
+        if (noPackageFits_) {
+            ctx_.host.ScanRead(false);
+        }
         End(false);
         return;
     }
@@ -180,6 +185,8 @@ void ScanRun::Run()
             SendHold();
         }
         ctx_.host.SetStatusText(FormatUiString(kTextScanEnded, StationsFound(session)));
+        // The rows are known before the closing wait (End): shown now, not 2 s later.
+        ctx_.host.ScanRead(true);
         End(true);
         return;
     }
@@ -266,6 +273,7 @@ bool ScanRun::ReadModules()
     }
     if (ok) {
         ok = FillPackageSelector(model, ctx_.host, session);
+        noPackageFits_ = !ok;
     }
     return ok;
 }
