@@ -108,6 +108,14 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
     CliHost& host = operation->host();
 
     if (!operation->RunToEnd(StartScan(model, host))) {
+        if (host.BusRead() && model.selector.empty()) {
+            // The bus was read fine and no package fits it: nothing is offered.
+            model.updateOutcome = UpdateOutcome{};
+            model.updateOutcome.nothingToDo = true;
+            context.resultError = "No package fits every station found; nothing was programmed.";
+            WriteResult(arguments, context, *operation, false, context.resultError);
+            return UpdateExitStatus(false, model.updateOutcome);
+        }
         WriteResult(arguments, context, *operation, false, "The scan failed; nothing was programmed.");
         return kExitFailed;
     }

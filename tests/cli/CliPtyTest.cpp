@@ -80,7 +80,7 @@ TEST_F(CliPtyTest, ScanThenUpdateThroughAPseudoTerminal)
     ASSERT_TRUE(json.contains("unit") && json["unit"].is_object());
     EXPECT_EQ(json["unit"].value("offered", true), false);
 
-    const ProcessResult update = RunTool({"update", "--converter", converter, "--folder", folder});
+    const ProcessResult update = RunTool({"update", "--yes", "--converter", converter, "--folder", folder});
     ASSERT_EQ(update.exitCode, 0) << update.out << update.err;
     EXPECT_NE(update.out.find("Update: ok"), std::string::npos) << update.out;
     EXPECT_NE(update.out.find("20050100005678 programmed and verified"), std::string::npos) << update.out;

@@ -72,7 +72,8 @@ protected:
 
     std::vector<std::string> Update() const
     {
-        return {program_.string(), "update", "--simulate", "--json", "--folder", (root_ / "packages").string()};
+        return {
+            program_.string(), "update", "--yes", "--simulate", "--json", "--folder", (root_ / "packages").string()};
     }
 
     std::string Log() const { return root_.Read("packages/UpdateLog.txt"); }

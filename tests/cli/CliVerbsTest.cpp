@@ -168,7 +168,10 @@ TEST_F(CliVerbsTest, ConvertersListsTheSimulation)
     EXPECT_EQ(Run({"converters", "--simulate", "--json"}), kExitOk);
     const Json listing = ParseJson(Out());
     ASSERT_TRUE(listing.contains("converters"));
-    EXPECT_EQ(listing["converters"], Json::array({"sim"}));
+    ASSERT_EQ(listing["converters"].size(), 1u);
+    EXPECT_EQ(listing["converters"][0]["id"], "sim");
+    EXPECT_EQ(listing["converters"][0]["kind"], "sim");
+    EXPECT_EQ(listing["converters"][0]["canOpen"], true);
 }
 
 TEST_F(CliVerbsTest, PackagesNamesUnreadableFiles)
@@ -206,7 +209,7 @@ TEST_F(CliVerbsTest, JsonOutputKeepsMemberOrderAndReplacesBytesThatAreNotUtf8)
                              R"({"section":0,"version":"3.0.4.20"},{"section":3,"version":"6.4.10.0"},)"
                              R"({"section":7,"version":"2.5.4.0"},{"section":12,"version":"1.2.1.0"}]}]})"
                              "\n";
-    EXPECT_EQ(out.rfind(R"({"ok":true,"folder":")", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(R"({"event":"result","schema":1,"ok":true,"folder":")", 0), 0u) << out;
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(ParseJson(out)["packages"][0]["file"],
@@ -238,20 +241,25 @@ TEST_F(CliVerbsTest, ScanJsonDescribesTheInstallation)
 }
 
 // A technician scans before any package is there: every station the scan found is listed,
-// and the run still ends as failed because no package fits.
+// and the run ends with "nothing to do" because no package fits.
 TEST_F(CliVerbsTest, StationsAreListedWhenNoPackageFits)
 {
     const std::vector<std::string> serials = {"10030100001234", "20050100005678", "20060100009012", "30070100003456"};
-    for (const char* verb : {"scan", "update"}) {
+    for (const std::string verb : {"scan", "update --yes"}) {
         SCOPED_TRACE(verb);
-        EXPECT_EQ(Run({verb, "--simulate", "--folder", Folder()}), kExitFailed) << Err();
+        std::vector<std::string> words = {verb.substr(0, verb.find(' ')), "--simulate", "--folder", Folder()};
+        if (verb.find("--yes") != std::string::npos) {
+            words.emplace_back("--yes");
+        }
+        EXPECT_EQ(Run(words), kExitNothingToDo) << Err();
         for (const std::string& serial : serials) {
             EXPECT_NE(Out().find(serial), std::string::npos) << Out();
         }
         EXPECT_NE(Out().find("2     0x80345678  7     30070100003456  1.2.0.5"), std::string::npos) << Out();
         EXPECT_NE(Out().find("No package fits every station found."), std::string::npos);
 
-        ASSERT_EQ(Run({verb, "--simulate", "--folder", Folder(), "--json"}), kExitFailed) << Err();
+        words.emplace_back("--json");
+        ASSERT_EQ(Run(words), kExitNothingToDo) << Err();
         std::istringstream lines(Out());
         std::string line;
         std::string last;
@@ -282,14 +290,14 @@ TEST_F(CliVerbsTest, StationsAreListedWhenNoPackageFits)
 TEST_F(CliVerbsTest, UpdateJsonStreamsEventsAndEndsWithCheckedRows)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--json"}), kExitOk) << Err();
     std::istringstream lines(Out());
     std::string line;
     std::vector<Json> events;
     while (std::getline(lines, line)) {
         events.push_back(ParseJson(line));
         if (StringAt(events.back(), "event") == "steps") {
-            EXPECT_EQ(line.rfind(R"({"event":"steps","done":)", 0), 0u) << line;
+            EXPECT_EQ(line.rfind(R"({"event":"steps","schema":1,"done":)", 0), 0u) << line;
         }
     }
     ASSERT_FALSE(events.empty());
@@ -333,7 +341,7 @@ TEST_F(CliVerbsTest, UpdateExitsZeroOnlyWhenEveryProgrammedStationIsVerified)
         SCOPED_TRACE(c.installation);
         std::filesystem::remove(Folder() + "/UpdateLog-Report.txt");
         const std::string simulate = "--simulate=" + DataFile(c.installation);
-        ASSERT_EQ(Run({"update", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
+        ASSERT_EQ(Run({"update", "--yes", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
         const std::string out = Out();
         const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
         EXPECT_EQ(result.value("ok", true), c.exit == kExitOk);
@@ -363,7 +371,7 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
 
     ASSERT_TRUE(settings.WriteString(kSettingUsername, "Ann"));
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
+    ASSERT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitOk) << Err();
     clock.AdvanceMs(3'600'000);
     const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
     ASSERT_EQ(Run({"backup", backup, "--simulate", "--folder", Folder()}), kExitOk) << Err();
@@ -447,10 +455,10 @@ TEST_F(CliVerbsTest, ServiceReportNamesTheVisitInHtmlAndPdf)
                "articles = 100901\n[type 9]\nversion = 2.6.1.0\nwrap = composite\n"
                "data = generate firmware size=6K seed=31\ndata2 = generate firmware size=1K seed=32\n"
                "[section 4]\ndata = generate settings seed=4\n[section 5]\ndata = generate settings seed=5\n");
-    ASSERT_EQ(Run({"update", unitAlone, "--folder", Folder()}), kExitOk) << Out() << Err();
+    ASSERT_EQ(Run({"update", "--yes", unitAlone, "--folder", Folder()}), kExitOk) << Out() << Err();
     const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
     ASSERT_EQ(Run({"backup", backup, withScanner, "--folder", Folder()}), kExitOk) << Err();
-    ASSERT_EQ(Run({"wiegand", withScanner, "--facility-code", "77"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"wiegand", "--yes", withScanner, "--facility-code", "77"}), kExitOk) << Err();
     const std::string sha = FileSha256Hex(backup).value_or("?");
     ASSERT_EQ(Run({"history", "--json", "--unit", unit}), kExitOk) << Err();
     const Json history = ParseJson(Out())["operations"];
@@ -584,7 +592,7 @@ TEST_F(CliVerbsTest, UpdateWhoseLogOrReportCannotBeWrittenExitsWithOneAndTheReas
         std::filesystem::remove(folder / "UpdateLog-Report.txt");
         std::filesystem::create_symlink("/dev/full", folder / c.full);
 
-        EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitFailed) << Err();
+        EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitFailed) << Err();
         EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
         const std::string reason = "cannot write " + (folder / c.full).string() + ": No space left on device";
         // Told when it happened, once however many lines failed, and in the closing lines.
@@ -607,7 +615,7 @@ TEST_F(CliVerbsTest, UpdateInAReadOnlyPackageFolderExitsWithOneAndTheReason)
     if (::access(Folder().c_str(), W_OK) == 0) {
         GTEST_SKIP() << "the folder stays writable for this user";
     }
-    const int status = Run({"update", "--simulate", "--folder", Folder()});
+    const int status = Run({"update", "--yes", "--simulate", "--folder", Folder()});
     std::filesystem::permissions(Folder(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(status, kExitFailed) << Err();
     EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
@@ -619,7 +627,7 @@ TEST_F(CliVerbsTest, UpdateInAReadOnlyPackageFolderExitsWithOneAndTheReason)
 TEST_F(CliVerbsTest, UpdateRefusesAPackageIndexTheSelectorDoesNotHave)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--package", "1"}), kExitUsage);
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--package", "1"}), kExitUsage);
     EXPECT_NE(Err().find("lists 1 package(s)"), std::string::npos) << Err();
 }
 
@@ -628,13 +636,13 @@ TEST_F(CliVerbsTest, UpdateWithNothingOfferedProgramsNothing)
 {
     AddPackage("same.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.0.5"}));
     const std::string nothing = LoadUiString(kTextNothingToUpdate).substr(0, 30);
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
     EXPECT_NE(Err().find(nothing), std::string::npos) << Err();
     EXPECT_NE(Out().find("Update: nothing to do"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Update: ok"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Programming"), std::string::npos);
 
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
     const std::string out = Out();
     EXPECT_NE(out.find(nothing), std::string::npos) << out;
     const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
@@ -683,26 +691,28 @@ TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
     const auto shown = nlohmann::json::parse(Out());
     EXPECT_EQ(shown["written"], false);
     EXPECT_EQ(shown["settings"]["facilityCodeLength"], 8);
-    EXPECT_EQ(shown["settings"]["totalBits"], 24);
+    // As the text shows it: the frame with its two parity bits.
+    EXPECT_EQ(shown["settings"]["totalBits"], 26);
     EXPECT_EQ(shown["settings"]["scanners"][0]["serial"], "93245500001111");
     EXPECT_EQ(shown["settings"]["scanners"][1]["facilityCode"], 18);
 
     // A refused value: message 3100 and the option, nothing sent (the log shows the scan only).
     std::filesystem::remove(Folder() + "/UpdateLog.txt");
-    EXPECT_EQ(Run({"wiegand", simulate, "--user-id-length", "2", "--oem-length", "34"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--user-id-length", "2", "--oem-length", "34"}), kExitUsage);
     EXPECT_NE(Err().find(LoadUiString(kTextWiegandInvalid)), std::string::npos) << Err();
     EXPECT_NE(Err().find("--oem-length: \"34\""), std::string::npos) << Err();
     EXPECT_EQ(Count(log(), LoadUiString(kTextScanStart)), 1u);
 
-    ASSERT_EQ(Run({"wiegand", simulate, "--facility-code", "7", "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"wiegand", "--yes", simulate, "--facility-code", "7", "--json"}), kExitOk) << Err();
     const auto written = nlohmann::json::parse(Out());
     EXPECT_EQ(written["written"], true);
     EXPECT_EQ(written["settings"]["facilityCode"], 7);
     EXPECT_EQ(written["settings"]["scanners"][0]["serial"], "");
     EXPECT_EQ(Count(log(), LoadUiString(kTextScanStart)), 3u);  // scan, scan, write
 
-    EXPECT_EQ(Run({"wiegand", simulate, "--facility-code", "7", "--scanner", "1=93245500001111:3"}), kExitUsage);
-    EXPECT_EQ(Run({"wiegand", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--facility-code", "7", "--scanner", "1=93245500001111:3"}),
+              kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
 }
 
 // Values the dialog would refuse, and empty ones it would read as 0, never reach the unit:
@@ -764,7 +774,7 @@ TEST_F(CliVerbsTest, EmptyAndUnreadablePackageFolders)
 TEST_F(CliVerbsTest, WiegandRefusesAUnitOfAnotherType)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"wiegand", "--simulate", "--facility-code", "7"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", "--simulate", "--facility-code", "7"}), kExitUsage);
     EXPECT_NE(Err().find("is of type 3"), std::string::npos) << Err();
 }
 
@@ -782,7 +792,8 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(list["rows"][0]["file"], "device-firmware.qup");
 
     const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
-    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk)
+        << Err();
     std::vector<nlohmann::json> events;
     std::istringstream lines(Out());
     for (std::string line; std::getline(lines, line);) {
@@ -797,18 +808,19 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(events.back()["code"], 0);
     EXPECT_EQ(events.back()["package"]["title"], "Scanner firmware 6.5.0.0");
     EXPECT_EQ(events.back()["versionAfterRestart"], "6.5.0.0");
-    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
     // The same row by its file name, as `update --package` takes one too.
-    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "device-firmware.qup", "--json"}),
+    ASSERT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "device-firmware.qup",
+                   "--json"}),
               kExitOk)
         << Err();
     EXPECT_NE(Out().find("\"file\":\"device-firmware.qup\""), std::string::npos) << Out();
-    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
     EXPECT_NE(Err().find("no package of that file"), std::string::npos) << Err();
 
     // The built-in installation: slot 0 is a scanner of another article.
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"device-firmware", "--simulate", "--folder", Folder(), "--package", "0"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", "--simulate", "--folder", Folder(), "--package", "0"}), kExitUsage);
     EXPECT_NE(Err().find("module slot 0 holds 20050100005678"), std::string::npos) << Err();
     EXPECT_EQ(Err().find("Programming"), std::string::npos) << Err();
 }
@@ -836,12 +848,12 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
         << Err();
     const std::vector<nlohmann::json> events = JsonLines(Out());
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front(), (nlohmann::json{{"event", "request"}, {"code", "ZQ"}}));
+    EXPECT_EQ(events.front(), (nlohmann::json{{"event", "request"}, {"schema", 1}, {"code", "ZQ"}}));
     EXPECT_EQ(events[events.size() - 2]["id"], kTextPackagesDownloaded);
     const std::string output = Out();
     const std::string lastLine = output.substr(output.rfind('\n', output.size() - 2) + 1);
-    EXPECT_EQ(lastLine, R"({"event":"result","ok":true,"downloadResult":1,"programUpdated":false,)"
-                        R"("downloaded":["zq-3.qup"],"reportsSent":1,"reportsKept":0})"
+    EXPECT_EQ(lastLine, R"({"event":"result","schema":1,"ok":true,"downloadResult":1,"programUpdated":false,)"
+                        R"("downloaded":["zq-3.qup"],"failedDownloads":0,"reportsSent":1,"reportsKept":0})"
                         "\n");
     std::ifstream file(std::filesystem::path(Folder()) / "zq-3.qup");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "package");
