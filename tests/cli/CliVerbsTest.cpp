@@ -887,3 +887,249 @@ TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 
 }  // namespace
 }  // namespace quorfw::test
+
+namespace quorfw::test {
+namespace {
+
+// The events as packaging/quorfwupdate-events.json describes them (see its "about").
+class EventShapes {
+public:
+    explicit EventShapes(Json description) : d_(std::move(description)) {}
+
+    // Empty when the line fits the description of the verb's output; else why not.
+    [[nodiscard]] std::string Check(const std::string& verb, const Json& line) const
+    {
+        if (!line.is_object()) {
+            return "not an object";
+        }
+        const std::string name = line.value("event", "");
+        if (!d_["events"].contains(name)) {
+            return "undocumented event \"" + name + "\"";
+        }
+        Json members = d_["every"];
+        for (const auto& [key, type] : d_["events"][name].items()) {
+            members[key] = type;
+        }
+        if (line.value("schema", 0) != d_["schema"]) {
+            return "schema is not " + d_["schema"].dump();
+        }
+        if (name != "result") {
+            return Members(line, members, {}, name);
+        }
+        const bool ok = line.value("ok", false);
+        if (ok == line.contains("error")) {
+            return ok ? "a result with ok true carries an error" : "a result with ok false lacks its error";
+        }
+        if (!d_["results"].contains(verb) && ok) {
+            return "no result described for " + verb;
+        }
+        // An unknown verb has no members of its own.
+        Json verbMembers = d_["results"].contains(verb) ? d_["results"][verb] : Json::object();
+        if (!ok) {
+            // A verb's own members may be missing after a failure (a usage error has none).
+            for (auto& [key, type] : verbMembers.items()) {
+                type = Optional(type.get<std::string>());
+            }
+        }
+        return Members(line, members, verbMembers, "result");
+    }
+
+private:
+    static std::string Optional(const std::string& type) { return type.back() == '?' ? type : type + "?"; }
+
+    [[nodiscard]] std::string Members(const Json& object, const Json& members, const Json& more,
+                                      const std::string& where) const
+    {
+        const auto typeOf = [&](const std::string& key) -> std::optional<std::string> {
+            if (members.contains(key)) {
+                return members[key].get<std::string>();
+            }
+            if (more.is_object() && more.contains(key)) {
+                return more[key].get<std::string>();
+            }
+            return std::nullopt;
+        };
+        for (const auto& [key, value] : object.items()) {
+            const auto type = typeOf(key);
+            if (!type) {
+                return where + "." + key + ": undocumented member";
+            }
+            const std::string plain = type->back() == '?' ? type->substr(0, type->size() - 1) : *type;
+            if (const std::string why = Value(value, plain, where + "." + key); !why.empty()) {
+                return why;
+            }
+        }
+        for (const Json* list : {&members, &more}) {
+            if (!list->is_object()) {
+                continue;
+            }
+            for (const auto& [key, type] : list->items()) {
+                if (type.get<std::string>().back() != '?' && !object.contains(key)) {
+                    return where + "." + key + ": missing";
+                }
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] std::string Value(const Json& value, const std::string& type, const std::string& where) const
+    {
+        std::string whyNot;  // every alternative's reason
+        std::size_t start = 0;
+        while (start <= type.size()) {
+            const std::size_t bar = std::min(type.find('|', start), type.size());
+            const std::string one = type.substr(start, bar - start);
+            start = bar + 1;
+            std::string why;
+            if (one == "string" || one == "integer" || one == "number" || one == "boolean" || one == "null" ||
+                one == "object" || one == "array") {
+                const bool fits = (one == "string" && value.is_string()) ||
+                                  (one == "integer" && value.is_number_integer()) ||
+                                  (one == "number" && value.is_number()) || (one == "boolean" && value.is_boolean()) ||
+                                  (one == "null" && value.is_null()) || (one == "object" && value.is_object()) ||
+                                  (one == "array" && value.is_array());
+                why = fits ? std::string() : where + ": not " + one;
+            } else if (one.rfind("array<", 0) == 0) {
+                const std::string item = one.substr(6, one.size() - 7);
+                why = value.is_array() ? std::string() : where + ": not an array";
+                for (std::size_t i = 0; why.empty() && i < value.size(); ++i) {
+                    why = Value(value[i], item, where + "[" + std::to_string(i) + "]");
+                }
+            } else if (d_["objects"].contains(one)) {
+                why = value.is_object() ? Members(value, d_["objects"][one], {}, where) : where + ": not an object";
+            } else {
+                return where + ": the description names no type " + one;
+            }
+            if (why.empty()) {
+                return {};
+            }
+            whyNot += (whyNot.empty() ? "" : " / ") + why;
+        }
+        return whyNot;
+    }
+
+    Json d_;
+};
+
+Json EventsDescription()
+{
+    std::ifstream file(std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR")
+                                                                                : ".") +
+                       "/packaging/quorfwupdate-events.json");
+    return Json::parse(file, nullptr, false);
+}
+
+// Every verb's --json output, on success and after refusals, against the one description
+// the manual page is written from: known events only, each member documented and of its
+// type, schema 1 on every line, and exactly one result event, last.
+TEST_F(CliVerbsTest, EveryVerbsJsonOutputFitsTheDescribedEvents)
+{
+    const Json description = EventsDescription();
+    ASSERT_TRUE(description.is_object());
+    const EventShapes shapes(description);
+
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildPackageFromManifestFile(DataFile("device-firmware.qupm"), false, bytes, error)) << error;
+    WriteFile("device-firmware.qup", std::string(bytes.begin(), bytes.end()));
+    LocalService service;
+    service.files.Write("zq-3.qup", "package");
+    service.simulator.Offer("ZQ", "zq-3.qup");
+
+    const std::string empty = Folder() + "/empty";
+    std::filesystem::create_directory(empty);
+    const std::string backup = Folder() + "/users.bin";
+    const std::string report = Folder() + "/report.html";
+    const std::string wiegand = "--simulate=" + DataFile("installation-wiegand.json");
+    const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
+    const struct {
+        std::vector<std::string> words;
+        int exit;
+    } cases[] = {
+        {{"converters", "--simulate"}, kExitOk},
+        {{"packages", "--folder", Folder()}, kExitOk},
+        {{"scan", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"update", "--yes", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"scan", "--simulate", "--folder", empty}, kExitNothingToDo},
+        {{"update", "--yes", "--simulate", "--folder", empty}, kExitNothingToDo},
+        {{"update", "--simulate", "--folder", Folder()}, kExitUsage},  // no --yes without a terminal
+        {{"backup", backup, "--simulate", "--folder", Folder()}, kExitOk},
+        {{"export", Folder() + "/log.csv", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"restore", backup, "--yes", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"wiegand", wiegand}, kExitOk},
+        {{"wiegand", "--yes", wiegand, "--facility-code", "7"}, kExitOk},
+        {{"wiegand", wiegand, "--facility-length", "34"}, kExitUsage},
+        {{"device-firmware", "--folder", Folder()}, kExitOk},
+        {{"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "0"}, kExitOk},
+        {{"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder()}, kExitOk},
+        {{"installations"}, kExitOk},
+        {{"history"}, kExitOk},
+        {{"service-report", "--unit", "10030100001234", "--out", report}, kExitOk},
+        {{"scan", "--no-such-option"}, kExitUsage},
+        {{"no-such-verb"}, kExitUsage},
+        {{"scan", "--folder", Folder()}, kExitFailed},  // no converter
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.emplace_back("--json");
+        SCOPED_TRACE(words[0] + " " + words[1 % words.size()]);
+        EXPECT_EQ(Run(words), c.exit) << Err();
+        std::istringstream lines(Out());
+        std::vector<Json> events;
+        for (std::string line; std::getline(lines, line);) {
+            events.push_back(ParseJson(line));
+            EXPECT_EQ(shapes.Check(words[0], events.back()), "") << line;
+        }
+        ASSERT_FALSE(events.empty()) << Err();
+        EXPECT_EQ(StringAt(events.back(), "event"), "result");
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const Json& e) { return StringAt(e, "event") == "result"; }),
+                  1);
+        EXPECT_EQ(events.back().value("ok", false), c.exit == kExitOk);
+        if (c.exit != kExitOk) {
+            EXPECT_FALSE(StringAt(events.back()["error"], "message").empty()) << events.back().dump();
+        }
+    }
+}
+
+// The manual page's JSON OUTPUT section names every event, member and object member of the
+// description, so that the description and the page cannot drift apart.
+TEST(CliManualPage, NamesEveryDescribedEventAndMember)
+{
+    const Json description = EventsDescription();
+    ASSERT_TRUE(description.is_object());
+    std::ifstream file(std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR")
+                                                                                : ".") +
+                       "/packaging/quorfwupdate.1");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t from = page.find(".SH \"JSON OUTPUT\"");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = page.substr(from, page.find("\n.SH ", from + 1) - from);
+    // roff writes a hyphen in a name as "\-".
+    const auto named = [&section](std::string name) {
+        for (std::size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 2)) {
+            name.insert(at, "\\");
+        }
+        return section.find(".B " + name + "\n") != std::string::npos ||
+               section.find(".BR " + name + " ") != std::string::npos ||
+               section.find(".RB ( " + name + " ") != std::string::npos;
+    };
+    for (const char* group : {"every", "events", "results", "objects"}) {
+        for (const auto& [name, members] : description[group].items()) {
+            if (std::string_view(group) != "every") {
+                EXPECT_TRUE(named(name)) << group << ": " << name;
+            }
+            if (!members.is_object()) {
+                continue;
+            }
+            for (const auto& [member, type] : members.items()) {
+                EXPECT_TRUE(named(member)) << name << "." << member;
+            }
+        }
+    }
+    EXPECT_TRUE(named("event") && named("schema"));
+}
+
+}  // namespace
+}  // namespace quorfw::test
