@@ -1013,9 +1013,9 @@ private:
 
 Json EventsDescription()
 {
-    std::ifstream file(std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR")
-                                                                                : ".") +
-                       "/packaging/quorfwupdate-events.json");
+    std::ifstream file(
+        std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR") : ".") +
+        "/packaging/quorfwupdate-events.json");
     return Json::parse(file, nullptr, false);
 }
 
@@ -1099,9 +1099,9 @@ TEST(CliManualPage, NamesEveryDescribedEventAndMember)
 {
     const Json description = EventsDescription();
     ASSERT_TRUE(description.is_object());
-    std::ifstream file(std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR")
-                                                                                : ".") +
-                       "/packaging/quorfwupdate.1");
+    std::ifstream file(
+        std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR") : ".") +
+        "/packaging/quorfwupdate.1");
     const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::size_t from = page.find(".SH \"JSON OUTPUT\"");
     ASSERT_NE(from, std::string::npos);
