@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -76,7 +77,8 @@ protected:
         file << bytes;
     }
 
-    int Run(std::vector<std::string> words)
+    // answer: what a person at the terminal types when asked (stdin a terminal then).
+    int Run(std::vector<std::string> words, const std::optional<std::string>& answer = std::nullopt)
     {
         out_.str({});
         err_.str({});
@@ -103,6 +105,11 @@ protected:
             },
             false,
         };
+        std::istringstream typed(answer.value_or(""));
+        if (answer) {
+            context.in = &typed;
+            context.inputTerminal = true;
+        }
         return RunCliVerb(words, context);
     }
 
@@ -890,6 +897,53 @@ TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 
 namespace quorfw::test {
 namespace {
+
+// Each verb that writes to the installation asks first, naming what goes where; only a yes
+// writes, and without a terminal --yes is needed. The site book shows what was written.
+TEST_F(CliVerbsTest, VerbsThatWriteAskFirst)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildPackageFromManifestFile(DataFile("device-firmware.qupm"), false, bytes, error)) << error;
+    WriteFile("device-firmware.qup", std::string(bytes.begin(), bytes.end()));
+    const struct {
+        std::vector<std::string> words;
+        const char* kind;  // of the site book entry a write leaves
+        const char* question;
+    } cases[] = {
+        {{"update", "--simulate", "--folder", Folder()},
+         "update",
+         "Program 4 station(s) of unit 10030100001234 with the package all.qup: 10030100001234 2.5.3.10 -> "
+         "2.5.4.0, 20050100005678 6.4.9.1 -> 6.4.10.0, "},
+        {{"wiegand", "--simulate=" + DataFile("installation-wiegand.json"), "--facility-code", "7"},
+         "wiegand",
+         "Write the Wiegand settings into unit "},
+        {{"device-firmware", "--simulate=" + DataFile("installation-scanner.json"), "--folder", Folder(), "--package",
+          "0"},
+         "device-firmware",
+         "Program the device firmware "},
+    };
+    const auto written = [this](const char* kind) {
+        EXPECT_EQ(Run({"history", "--kind", kind, "--json"}), kExitOk) << Err();
+        return ParseJson(Out())["operations"].size();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // No terminal and no --yes: refused before anything is sent.
+        EXPECT_EQ(Run(c.words), kExitUsage);
+        EXPECT_NE(Err().find("--yes"), std::string::npos) << Err();
+        EXPECT_EQ(Err().find("[y/N]"), std::string::npos) << Err();
+        for (const char* no : {"n\n", "", "yess\n"}) {
+            EXPECT_EQ(Run(c.words, no), kExitUsage) << Err();
+            EXPECT_NE(Err().find(c.question), std::string::npos) << Err();
+            EXPECT_NE(Err().find("not confirmed; nothing was"), std::string::npos) << Err();
+        }
+        EXPECT_EQ(written(c.kind), 0u);
+        EXPECT_EQ(Run(c.words, " Yes\n"), kExitOk) << Err();
+        EXPECT_EQ(written(c.kind), 1u);
+    }
+}
 
 // The events as packaging/quorfwupdate-events.json describes them (see its "about").
 class EventShapes {
