@@ -120,7 +120,10 @@ DeviceFacts ProbeDevice(const std::string& path)
     std::error_code ec;
     const std::filesystem::path node = std::filesystem::canonical(path, ec);
     facts.ttyPath = ec ? path : node.string();
-    facts.usbSerial = UsbSerialOf(facts.ttyPath);
+    // sysfs knows the machine's nodes only; one of a test's device folder has no adapter.
+    if (facts.ttyPath.rfind("/dev/", 0) == 0) {
+        facts.usbSerial = UsbSerialOf(facts.ttyPath);
+    }
     if (::access(path.c_str(), R_OK | W_OK) != 0) {
         facts.accessError = errno;
         return facts;

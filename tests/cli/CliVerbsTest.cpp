@@ -881,6 +881,28 @@ TEST_F(CliVerbsTest, ADownloadCutOffSaysWhatFailedKeepsNothingAndFails)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder()) / "zq-3.qup"));
 }
 
+// A file the service offers at an address outside the package folder is not fetched: the
+// run fails as it does for a transfer that broke off, and the result counts it.
+TEST_F(CliVerbsTest, ADownloadWithARefusedAddressFails)
+{
+    LocalService service;
+    service.files.Write("zq-3.qup", "package");
+    service.simulator.Offer("ZQ", "zq-3.qup");
+    service.simulator.OfferAddress("QBX", "http://127.0.0.1/files/..\\x.qup");
+    EXPECT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder(),
+                   "--json"}),
+              kExitFailed);
+    const std::vector<nlohmann::json> events = JsonLines(Out());
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const nlohmann::json& e) {
+        return e["event"] == "refused";
+    })) << Out();
+    EXPECT_EQ(events.back()["ok"], false);
+    EXPECT_EQ(events.back()["failedDownloads"], 1);
+    EXPECT_EQ(events.back()["downloaded"], nlohmann::json::array({"zq-3.qup"}));
+    EXPECT_EQ(events.back()["error"]["code"], "failed");
+}
+
 TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 {
     const std::string service = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
