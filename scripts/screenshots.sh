@@ -2,7 +2,8 @@
 # Renders the desktop window offscreen into PNG files: after a scan of the simulated
 # installation, during and after its update, after an update whose stations end verified,
 # not confirmed and on another version, during a restore, the about splash, the version list, the
-# package information window, the options dialog (idle, downloading, waiting for an earlier
+# package information window, the log pane opened, the welcome of a fresh installation,
+# the options dialog (idle, downloading, waiting for an earlier
 # download), the Wiegand settings and the device firmware selection; and the first page of
 # the PDF service report of a simulated visit (an update and a backup), through pdftoppm.
 # Usage: scripts/screenshots.sh [DIR]

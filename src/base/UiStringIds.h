@@ -247,6 +247,27 @@ inline constexpr std::uint32_t kTextReportNone = 40570;
 inline constexpr std::uint32_t kTextStoppedBySignal = 40350;
 // Status text and message: a log, report or trace file could not be written (the reason).
 inline constexpr std::uint32_t kTextFileNotWritten = 40351;
+// Window: the live log pane, the welcome of a fresh installation, the start-up check for
+// new packages, packages dropped on the window.
+inline constexpr std::uint32_t kTextLogPaneTitle = 40950;
+inline constexpr std::uint32_t kTextWelcome = 40951;  // package folder
+inline constexpr std::uint32_t kTextWelcomeChooseFolder = 40952;
+inline constexpr std::uint32_t kTextWelcomeLater = 40953;
+inline constexpr std::uint32_t kTextChooseFolderTitle = 40954;
+inline constexpr std::uint32_t kTextStartupCheckRunning = 40955;
+inline constexpr std::uint32_t kTextStartupCheckNew = 40956;
+inline constexpr std::uint32_t kTextStartupCheckNothing = 40957;
+inline constexpr std::uint32_t kTextStartupCheckUnreachable = 40958;
+inline constexpr std::uint32_t kTextDropCopied = 40959;          // file name
+inline constexpr std::uint32_t kTextDropNotAPackageFile = 40960;  // file name
+inline constexpr std::uint32_t kTextDropUnreadable = 40961;       // file name
+inline constexpr std::uint32_t kTextDropDamaged = 40962;          // file name
+inline constexpr std::uint32_t kTextDropAlreadyThere = 40963;     // file name
+inline constexpr std::uint32_t kTextDropReplace = 40964;          // file name
+inline constexpr std::uint32_t kTextDropKeptExisting = 40965;     // file name
+inline constexpr std::uint32_t kTextDropNotWritten = 40966;       // file name, reason
+inline constexpr std::uint32_t kTextDropNotAllCopied = 40967;
+inline constexpr std::uint32_t kTextDropCopiedCount = 40968;  // count
 // Not a string id: the message is a fixed text of the program's own.
 inline constexpr std::uint32_t kMessageOwnText = 0;
 // Window chrome and package dialogs.

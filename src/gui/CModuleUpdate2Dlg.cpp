@@ -15,9 +15,14 @@
 #include <QVBoxLayout>
 
 #include "model/DownloadOutcome.h"
+#include "model/MessageKind.h"
+#include "model/PackageDrop.h"
+#include "model/StartupPlan.h"
+#include "model/UpdateLog.h"
 #include "model/MainCommands.h"
 #include "model/PackageList.h"
 #include "model/StartupSettings.h"
+#include "base/SettingsStore.h"
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
 #include "bus/Transport.h"
@@ -37,10 +42,14 @@
 #include "gui/CUpdateListDlg.h"
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
+#include "gui/ConverterFollower.h"
 #include "gui/GuiText.h"
 #include "gui/InstallationGrid.h"
+#include "gui/LogPane.h"
+#include "gui/PackageDropTarget.h"
 #include "gui/SessionProgressBar.h"
 #include "gui/UserDataPrompts.h"
+#include "gui/WelcomeBox.h"
 #include "gui/WindowHost.h"
 #include "gui/WindowPrompts.h"
 
@@ -120,6 +129,8 @@ void CModuleUpdate2Dlg::BuildControls()
 
     progress_ = new SessionProgressBar([this] { return model_->SessionProgress(); }, body);
     bodyLayout->addWidget(progress_);
+    logPane_ = new LogPane(body);
+    bodyLayout->addWidget(logPane_);
 
     // Status bar: pane 0 the current step, pane 1 the step counter.
     statusBar_ = new CDlgStatusBar(this);
@@ -131,6 +142,19 @@ void CModuleUpdate2Dlg::BuildControls()
         optionsTimer_->stop();
         RunCommand(kCommandOptions);
     });
+
+    converters_ = new ConverterFollower(
+        *converterSelector_, *model_, context_.transport, [this] { return Idle(); }, this);
+    connect(converters_, &ConverterFollower::listChanged, this, &CModuleUpdate2Dlg::RefreshCommands);
+    new PackageDropTarget(
+        *this, context_.prompts,
+        [this]() -> std::optional<std::filesystem::path> {
+            return Idle() ? std::optional(std::filesystem::path(model_->packageFolder)) : std::nullopt;
+        },
+        [this](const PackageDropOutcome& outcome) {
+            ReloadPackages();
+            OnSetStatusText(FormatUiString(kTextDropCopiedCount, outcome.copied));
+        });
 
     connect(converterSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnConverterChosen);
     connect(packageSelector_, &QComboBox::activated, this, &CModuleUpdate2Dlg::OnPackageChosen);
@@ -147,6 +171,10 @@ void CModuleUpdate2Dlg::BuildControls()
     connect(optionsDlg_, &QDialog::rejected, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::runEnded, this, &CModuleUpdate2Dlg::RefreshCommands);
     connect(optionsDlg_, &COptionDlg::backgroundRunEnded, this, &CModuleUpdate2Dlg::OnBackgroundDownloadEnded);
+    connect(optionsDlg_, &COptionDlg::startupCheckEnded, this, [this](int downloadResult) {
+        OnBackgroundDownloadEnded(downloadResult);
+        statusBar_->SetPaneText(0, UiText(StartupCheckEndText(downloadResult)));
+    });
     BuildCommandTable();
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, this, [this] { RunCommand(kCommandHelpKey); });
@@ -242,26 +270,39 @@ void CModuleUpdate2Dlg::InitDialog()
     LoadPackageList(model, *host_);
     model.infoEnabled = false;
     infoButton_->setEnabled(false);
-    if (startup.reminderDue) {
-        context_.prompts.Message(this, startup.reminderText, LoadUiString(startup.reminderText));
-    }
     model.downgradeAllowed = startup.downgradeAllowed;
-    if (startup.openOptionsDialog) {
+    const StartupPlan plan =
+        PlanStartup({!model.packages.empty(), startup.searchedBefore, startup.reminderDue, startup.reminderText,
+                     startup.openOptionsDialog, ReadStartupCheckMode(context_.settings)});
+    if (plan.welcome) {
+        const WelcomeAnswer answer = AskWelcome(context_.prompts, this, model.packageFolder);
+        if (answer.download) {
+            optionsTimer_->start();
+        } else if (answer.folder) {
+            model.packageFolder = *answer.folder;
+            (void)context_.settings.WriteString(kSettingPath, model.packageFolder);
+            ReloadPackages();
+        }
+    }
+    if (plan.message != 0) {
+        context_.prompts.Message(this, plan.message, LoadUiString(plan.message));
+    }
+    if (plan.check == StartupCheck::Dialog) {
         optionsTimer_->start();
+    } else if (plan.check == StartupCheck::Background && optionsDlg_->StartCheckWithoutDialog(model.packageFolder)) {
+        statusBar_->SetPaneText(0, UiText(kTextStartupCheckRunning));
     }
     RefreshCommands();
 }
 
 void CModuleUpdate2Dlg::FillConverterSelector(const std::string& converterId, int usbIndex)
 {
-    MainModel& model = *model_;
-    model.converters = context_.transport.Enumerate();
-    converterSelector_->clear();
-    for (const std::string& id : model.converters) {
-        converterSelector_->addItem(QString::fromStdString(ConverterEntryText(id)));
-    }
-    model.converterIndex = ChooseConverter(model.converters, converterId, usbIndex);
-    converterSelector_->setCurrentIndex(model.converterIndex);
+    converters_->Fill(converterId, usbIndex);
+}
+
+bool CModuleUpdate2Dlg::Idle() const
+{
+    return !OperationRunning() && !model_->Busy() && runner_->state() != OperationRunner::State::Closed;
 }
 
 QAction* CModuleUpdate2Dlg::CommandAction(std::uint32_t command) const
@@ -356,6 +397,7 @@ void CModuleUpdate2Dlg::CloseWithoutAsking()
 void CModuleUpdate2Dlg::Close(bool logFirst)
 {
     optionsTimer_->stop();
+    converters_->Stop();
     runner_->Close(logFirst, [this] {
         progress_->StopFollowing();
         // A download left going by the options dialog's Cancel is stopped too, not waited for.
@@ -398,7 +440,7 @@ void CModuleUpdate2Dlg::OnConverterChosen(int index)
     if (OperationRunning() || model_->Busy()) {
         return;
     }
-    model_->converterIndex = index;
+    converters_->Chosen(index);
 }
 
 void CModuleUpdate2Dlg::OnInfo()
@@ -524,6 +566,11 @@ void CModuleUpdate2Dlg::OnFileNotWritten(const std::string& reason)
     const std::string text = FormatUiString(kTextFileNotWritten, reason);
     OnSetStatusText(text);
     filesNotWritten_.push_back(text);
+}
+
+void CModuleUpdate2Dlg::OnLogged(std::uint32_t stringId, const std::string& text)
+{
+    logPane_->AddEntry(LogEntryLines(context_.clock.WallTime(), text), IsFailedStep(stringId));
 }
 
 void CModuleUpdate2Dlg::OnOperationEnded(bool succeeded)

@@ -36,7 +36,9 @@ class CUpdDeviceDlg;
 class CUpdateListDlg;
 class CWiegandDlg;
 class Clock;
+class ConverterFollower;
 class InstallationGrid;
+class LogPane;
 class SettingsStore;
 class Transport;
 class UpdateFile;
@@ -109,6 +111,10 @@ public:
     // A worker's call waiting for the window's thread (WindowHost).
     Q_INVOKABLE void ServeHostCall();
 
+    // The converter list, following converters plugged in and pulled out.
+    [[nodiscard]] ConverterFollower& Converters() { return *converters_; }
+    [[nodiscard]] LogPane& Log() { return *logPane_; }
+
     // --- The host's calls, on the window's thread. The grid shows the rows, the runner
     // decides which of the worker's messages reach the user. ---
     [[nodiscard]] InstallationGrid& Grid() { return *grid_; }
@@ -129,6 +135,9 @@ public:
     // a message once the run has ended (a box now would hold the worker up mid-transfer).
     void OnFileNotWritten(const std::string& reason);
     void OnOperationEnded(bool succeeded);
+    // An entry the operation appended to the update log: into the log pane, which a failed
+    // step opens.
+    void OnLogged(std::uint32_t stringId, const std::string& text);
 
 signals:
     // Status pane 1 was given the step counter of (done, total).
@@ -149,6 +158,8 @@ private:
     void BuildCommandTable();
     void InitDialog();
     void FillConverterSelector(const std::string& converterId, int usbIndex);
+    // No operation holds the converter or the package folder.
+    [[nodiscard]] bool Idle() const;
 
     void OnPackageChosen(int index);
     void OnConverterChosen(int index);
@@ -188,6 +199,8 @@ private:
     SessionProgressBar* progress_ = nullptr;
     InstallationGrid* grid_ = nullptr;
     QTimer* optionsTimer_ = nullptr;  // timer 3
+    ConverterFollower* converters_ = nullptr;
+    LogPane* logPane_ = nullptr;
     // Packages arrived in the background while an operation ran: loaded at its end.
     bool reloadPending_ = false;
     // The texts of files not written in the running operation, for its end.

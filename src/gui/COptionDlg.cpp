@@ -162,12 +162,7 @@ void COptionDlg::OnOk()
     for (std::size_t k = 0; k < boxes_.size(); ++k) {
         checks[k] = boxes_[k]->isChecked();
     }
-    // A new run object each time: the endpoint setting and the package folder are taken now.
-    DownloadSetup setup{ServiceEndpointFromSettings(settings_), packageFolder_, programFolder_, {}};
-    setup.siteBook = siteBook_;
-    setup.technician = settings_.ReadString(kSettingUsername, kDefaultUsername);
-    run_ = std::make_unique<DownloadThread>(std::move(setup));
-    if (!run_->Start()) {
+    if (!StartRun()) {
         unsetCursor();
         return;
     }
@@ -177,6 +172,32 @@ void COptionDlg::OnOk()
     bar_->setValue(0);
     timer_->start();
     ok_->setEnabled(false);
+}
+
+bool COptionDlg::StartRun()
+{
+    // A new run object each time: the endpoint setting and the package folder are taken now.
+    DownloadSetup setup{ServiceEndpointFromSettings(settings_), packageFolder_, programFolder_, {}};
+    setup.siteBook = siteBook_;
+    setup.technician = settings_.ReadString(kSettingUsername, kDefaultUsername);
+    run_ = std::make_unique<DownloadThread>(std::move(setup));
+    startupCheck_ = false;
+    return run_->Start();
+}
+
+bool COptionDlg::StartCheckWithoutDialog(std::filesystem::path folder)
+{
+    if (RunGoing()) {
+        return false;
+    }
+    packageFolder_ = std::move(folder);
+    if (!StartRun()) {
+        return false;
+    }
+    startupCheck_ = true;
+    // Followed as a run left going by Cancel is: the timer tells its end.
+    timer_->start();
+    return true;
 }
 
 void COptionDlg::OnTimer()
@@ -193,6 +214,12 @@ void COptionDlg::OnTimer()
     emit runEnded();
     if (showsRun_) {
         EndRun();
+    } else if (startupCheck_) {
+        startupCheck_ = false;
+        ShowEarlierRunGoing(false);
+        // Told in the status bar: a check made, as one in the dialog is.
+        (void)WriteLastUpdate(settings_, clock_.WallTime());
+        emit startupCheckEnded(run_->DownloadResult());
     } else {
         ShowEarlierRunGoing(false);
         emit backgroundRunEnded(run_->DownloadResult());

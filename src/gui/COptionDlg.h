@@ -55,12 +55,19 @@ public:
 
     void reject() override;
 
+    // The start-up check for new packages without the dialog: a run with the stored product
+    // lines into `folder`. Its end is told with startupCheckEnded and, as a check made,
+    // stored as "LastUpdate". False when a run already goes or it could not start.
+    bool StartCheckWithoutDialog(std::filesystem::path folder);
+
 signals:
     // The run has ended, also one left going in the background.
     void runEnded();
     // ... and one left going by Cancel, with its download result (-1, 0, 1), which nobody
     // was shown: the window tells the user.
     void backgroundRunEnded(int downloadResult);
+    // The start-up check without the dialog has ended, with its download result.
+    void startupCheckEnded(int downloadResult);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +75,7 @@ protected:
 private:
     void InitDialog();
     void OnOk();
+    [[nodiscard]] bool StartRun();
     void OnTimer();
     void EndRun();
     void ShowEarlierRunGoing(bool going);
@@ -89,6 +97,8 @@ private:
     std::unique_ptr<DownloadThread> run_;
     // The run was started from this opening of the dialog, so its end is shown here.
     bool showsRun_ = false;
+    // The run is the start-up check, started without the dialog.
+    bool startupCheck_ = false;
 };
 
 }  // namespace quorfw

@@ -158,9 +158,9 @@ bool WindowHost::Confirm(std::uint32_t stringId, const std::string& text)
     return answer;
 }
 
-void WindowHost::Logged(std::uint32_t, const std::string&)
+void WindowHost::Logged(std::uint32_t stringId, const std::string& text)
 {
-    // The update log file holds the entries; the window shows them nowhere else.
+    OnWindowThread([&](CModuleUpdate2Dlg& dlg) { dlg.OnLogged(stringId, text); });
 }
 
 void WindowHost::FileNotWritten(const std::string& reason)

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
 
 #include "model/MessageKind.h"
 
@@ -84,6 +87,45 @@ std::optional<std::string> MessageBoxPrompts::ChooseSaveFile(QWidget* parent, co
 std::optional<std::string> MessageBoxPrompts::ChooseOpenFile(QWidget* parent, const FileDialogRequest& request)
 {
     return RunFileDialog(parent, request, false);
+}
+
+QMessageBox* NewChoiceBox(QWidget* parent, const std::string& text, const std::vector<std::string>& choices)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, Caption(parent), QString::fromStdString(text),
+                                QMessageBox::NoButton, parent);
+    QPushButton* first = nullptr;
+    QPushButton* last = nullptr;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        last = box->addButton(QString::fromStdString(choices[i]), QMessageBox::AcceptRole);
+        last->setProperty("choice", static_cast<int>(i));
+        first = first != nullptr ? first : last;
+    }
+    if (first != nullptr) {
+        box->setDefaultButton(first);
+        // Escape closes the box as the last choice does: "later".
+        box->setEscapeButton(last);
+    }
+    return box;
+}
+
+int MessageBoxPrompts::Choose(QWidget* parent, std::uint32_t, const std::string& text,
+                              const std::vector<std::string>& choices)
+{
+    std::unique_ptr<QMessageBox> box(NewChoiceBox(parent, text, choices));
+    box->exec();
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked != nullptr && clicked->property("choice").isValid() ? clicked->property("choice").toInt() : -1;
+}
+
+std::optional<std::string> MessageBoxPrompts::ChooseFolder(QWidget* parent, const std::string& title,
+                                                           const std::string& start)
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), QString::fromStdString(start));
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder.toStdString();
 }
 
 }  // namespace quorfw

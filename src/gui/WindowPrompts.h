@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace quorfw {
@@ -41,7 +43,19 @@ public:
                                                                     const FileDialogRequest& request) = 0;
     [[nodiscard]] virtual std::optional<std::string> ChooseOpenFile(QWidget* parent,
                                                                     const FileDialogRequest& request) = 0;
+    // A message with a button per choice, the first the default: the index of the one
+    // chosen, -1 when the box was closed without a choice.
+    [[nodiscard]] virtual int Choose(QWidget* parent, std::uint32_t stringId, const std::string& text,
+                                     const std::vector<std::string>& choices) = 0;
+    // An existing folder, starting in `start`; nullopt when the user cancels.
+    [[nodiscard]] virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title,
+                                                                  const std::string& start) = 0;
 };
+
+// The box MessageBoxPrompts::Choose runs: one button per choice, the first the default,
+// Escape the last. Owned by the parent.
+[[nodiscard]] QMessageBox* NewChoiceBox(QWidget* parent, const std::string& text,
+                                        const std::vector<std::string>& choices);
 
 class MessageBoxPrompts final : public WindowPrompts {
 public:
@@ -51,6 +65,10 @@ public:
     [[nodiscard]] bool AskOkCancel(QWidget* parent, std::uint32_t stringId, const std::string& text) override;
     [[nodiscard]] std::optional<std::string> ChooseSaveFile(QWidget* parent, const FileDialogRequest& request) override;
     [[nodiscard]] std::optional<std::string> ChooseOpenFile(QWidget* parent, const FileDialogRequest& request) override;
+    [[nodiscard]] int Choose(QWidget* parent, std::uint32_t stringId, const std::string& text,
+                             const std::vector<std::string>& choices) override;
+    [[nodiscard]] std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title,
+                                                          const std::string& start) override;
 };
 
 }  // namespace quorfw

@@ -33,4 +33,35 @@ MessageKind MessageKindOf(std::uint32_t stringId)
     }
 }
 
+bool IsFailedStep(std::uint32_t stringId)
+{
+    switch (stringId) {
+    case kTextBackupFailed:
+    case kTextRestoreFailed:
+    case kTextLogCsvNotCreated:
+    case kTextBackupFileUnreadable:
+    case kTextBackupFileRefused:
+    case kTextRestoreFailedUnchanged:
+    case kTextBackupFileNotCreated:
+    case kTextBackupNotVerified:
+    case kTextScanFoundNothing:
+    case kTextUpdateFailed:
+    case kTextInstallationChanged:
+    case kTextRestartNotBack:
+    case kTextRestartOtherVersion:
+    case kTextRestartSettingsLost:
+    case kTextWiegandNotConfirmed:
+    case kTextNothingSentNoUnit:
+    case kTextDeviceFirmwareFailed:
+    case kTextDeviceFirmwareNoScanner:
+    case kTextDeviceFirmwareNotBack:
+    case kTextDeviceFirmwareOtherVersion:
+        return true;
+    default:
+        // "The control unit does not answer; scanning the bus" is a step on the way, no failure.
+        // The restore's question and "not offered" share the plain look, yet report no failure.
+        return MessageKindOf(stringId) == MessageKind::Error;
+    }
+}
+
 }  // namespace quorfw

@@ -16,4 +16,9 @@ enum class MessageKind { Information, Error, Plain };
 // unverified. Every other message keeps the information look.
 [[nodiscard]] MessageKind MessageKindOf(std::uint32_t stringId);
 
+// An update-log entry by string id that says a step failed or left something undone: every
+// message with the error look, the backup and restore failures, and the steps of a run
+// that found, sent or verified less than asked. The window opens its log pane for these.
+[[nodiscard]] bool IsFailedStep(std::uint32_t stringId);
+
 }  // namespace quorfw

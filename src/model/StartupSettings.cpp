@@ -26,9 +26,9 @@ StartupSettings ReadStartupSettings(SettingsStore& settings, Clock& clock, const
     result.userName = settings.ReadString(kSettingUsername, kDefaultUsername);
     result.packageFolder = PreparePackageFolder(settings.ReadString(kSettingPath, kDefaultPath), env);
     // Read before the reminder, which does not write it: absent, no search was ever made.
-    const bool searchedBefore = !settings.ReadString(kSettingLastUpdate, "").empty();
+    result.searchedBefore = !settings.ReadString(kSettingLastUpdate, "").empty();
     result.reminderDue = ApplyDownloadReminder(settings, clock.WallTime());
-    result.reminderText = searchedBefore ? kTextDownloadReminder : kTextNoSearchYet;
+    result.reminderText = result.searchedBefore ? kTextDownloadReminder : kTextNoSearchYet;
     result.downgradeAllowed =
         settings.ReadInt(kSettingDowngradePossible, kDefaultDowngradePossible) == kDowngradeEnabledValue;
     result.openOptionsDialog = settings.ReadInt(kSettingShowDownload, kDefaultShowDownload) == 1;

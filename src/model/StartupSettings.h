@@ -22,6 +22,7 @@ struct StartupSettings {
     std::string packageFolder;       // "Path" or the default folder; ends with '/' unless empty
     bool reminderDue = false;        // show the reminder message; "ShowDownload" is now 1
     std::uint32_t reminderText = 0;  // its string id: long past, or no search made yet
+    bool searchedBefore = false;     // "LastUpdate" was stored before this start
     bool downgradeAllowed = false;   // "DowngradePossible" is exactly 613475
     bool openOptionsDialog = false;  // "ShowDownload" is 1: open the options 500 ms after start
 };

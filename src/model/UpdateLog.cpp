@@ -15,6 +15,26 @@ std::string FormatLogEntry(WallClockTime time, std::string_view text)
     return entry;
 }
 
+std::vector<std::string> LogEntryLines(WallClockTime time, std::string_view text)
+{
+    const std::string entry = FormatLogEntry(time, text);
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < entry.size()) {
+        std::size_t end = entry.find('\n', begin);
+        if (end == std::string::npos) {
+            end = entry.size();
+        }
+        std::string line = entry.substr(begin, end - begin);
+        std::erase(line, '\r');
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
+        }
+        begin = end + 1;
+    }
+    return lines;
+}
+
 UpdateLog::UpdateLog(std::filesystem::path packageFolder, Clock& clock)
     : folder_(std::move(packageFolder)), clock_(clock)
 {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/FileWriteResult.h"
 #include "base/LocalDateTime.h"
@@ -16,6 +17,10 @@ inline constexpr std::string_view kUpdateLogFileName = "UpdateLog.txt";
 // One log entry: the local date and time, '-', the text. No line break is added; the log
 // texts carry their own.
 std::string FormatLogEntry(WallClockTime time, std::string_view text);
+
+// The same entry as the lines a view shows: split at its line breaks, carriage returns and
+// empty lines left out; the first line carries the time.
+std::vector<std::string> LogEntryLines(WallClockTime time, std::string_view text);
 
 // The running log of what the tool did, "UpdateLog.txt" in the package folder, UTF-8.
 // Written by every operation from any thread; never truncated here.

@@ -13,6 +13,7 @@
 #include "model/MainCommands.h"
 #include "base/UiStringIds.h"
 #include "sitebook/SiteBook.h"
+#include "gui/COptionDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "bus/TtyTransport.h"
@@ -57,17 +58,6 @@ QComboBox* Selector(CModuleUpdate2Dlg& dlg, int id)
 bool Enabled(CModuleUpdate2Dlg& dlg, std::uint32_t command)
 {
     return dlg.CommandAction(command)->isEnabled();
-}
-
-// Runs a command from the toolbar, as a click does, and waits until its worker has ended.
-bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command)
-{
-    dlg.CommandAction(command)->trigger();
-    if (!dlg.OperationRunning()) {
-        return false;
-    }
-    QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
-    return ended.wait(kRunTimeoutMs) && ended.first().first().toBool();
 }
 
 // The bench's converter serving an installation file of data/.
@@ -146,9 +136,13 @@ private slots:
         QCOMPARE(Selector(dlg, ids::kConverterSelector)->count(), 1);
         QCOMPARE(Selector(dlg, ids::kConverterSelector)->currentText(), QStringLiteral("sim"));
         QCOMPARE(Selector(dlg, ids::kPackageSelector)->count(), 0);
-        // "LastUpdate" is absent: no search was ever made, which the reminder says, and
-        // "ShowDownload" is 1 now.
-        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoSearchYet});
+        // "LastUpdate" is absent and there is no package: a fresh installation, greeted by the
+        // welcome alone (download, another folder, later), without the reminder box or a check
+        // on top. "ShowDownload" is 1 now all the same.
+        QVERIFY(bench.prompts.messages.empty());
+        QCOMPARE(bench.prompts.choiceBoxes, std::vector<std::uint32_t>{kTextWelcome});
+        QCOMPARE(bench.prompts.choices.front().size(), std::size_t{3});
+        QVERIFY(!dlg.OptionsDialog().RunGoing());
         QCOMPARE(bench.settings.ReadInt(kSettingShowDownload, 0), 1);
         QVERIFY(Enabled(dlg, kCommandScan) && Enabled(dlg, kCommandExit));
         QVERIFY(!Enabled(dlg, kCommandUpdate));

@@ -19,6 +19,7 @@
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
 #include "model/OptionChecks.h"
+#include "model/StartupPlan.h"
 #include "service/UpdateServiceClient.h"
 #include "serviceformats/ProgramUpdateFile.h"
 #include "tests/gui/WindowFixture.h"
@@ -92,12 +93,15 @@ private slots:
         WindowBench bench("options-fresh");
         bench.settings.Remove(kSettingShowDownload);
         bench.settings.Remove(kSettingLastUpdate);
+        // The welcome's first choice, the download, opens the dialog.
+        bench.prompts.choiceAnswers.push_back(0);
         CModuleUpdate2Dlg& window = bench.Open();
         COptionDlg& dlg = window.OptionsDialog();
         QVERIFY(!dlg.isVisible());
         QTRY_VERIFY(dlg.isVisible());
-        // The reminder came first (no check ever, which it says), then the dialog opened by itself.
-        QCOMPARE(bench.prompts.messages, std::vector<std::uint32_t>{kTextNoSearchYet});
+        // The welcome was the only box: no reminder before it.
+        QCOMPARE(bench.prompts.choiceBoxes, std::vector<std::uint32_t>{kTextWelcome});
+        QVERIFY(bench.prompts.messages.empty());
 
         QCOMPARE(dlg.windowTitle(), UiText(kTextOptionsTitle));
         QCOMPARE(Control<QGroupBox>(dlg, optionIds::kProductLines)->title(), UiText(kTextProductLines));
@@ -216,6 +220,46 @@ private slots:
         QVERIFY(listed);
         QCOMPARE(selector->count(), 0);
         QVERIFY(!window.CommandAction(kCommandUpdate)->isEnabled());
+    }
+
+    void theStartUpCheckRunsInTheBackgroundUnlessTheDialogIsChosen()
+    {
+        LocalService service;
+        const std::string fresh =
+            PackageBytes(InstallationPackageManifest("Fresh", kNewerVersions), service.files.Path());
+        QVERIFY(!fresh.empty());
+        service.files.Write("fresh.qup", fresh);
+        service.simulator.Offer("QCX", "fresh.qup");
+        {
+            // Chosen: the dialog opens by itself, and nothing runs until its OK.
+            WindowBench bench("options-startup-dialog");
+            QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+            PointAtService(bench, service.port);
+            (void)bench.settings.WriteInt(kSettingShowDownload, 1);
+            (void)bench.settings.WriteInt(kSettingStartupCheck, 1);
+            CModuleUpdate2Dlg& window = bench.Open();
+            QVERIFY(!window.OptionsDialog().RunGoing());
+            QTRY_VERIFY(window.OptionsDialog().isVisible());
+            window.OptionsDialog().reject();
+        }
+        // By default: no dialog and no box; the status bar follows the check, whose packages
+        // are loaded and whose time is stored as a check made in the dialog is.
+        WindowBench bench("options-startup-background");
+        QVERIFY(bench.AddPackage("a.qup", InstallationPackageManifest("Fits", kNewerVersions)));
+        PointAtService(bench, service.port);
+        (void)bench.settings.WriteInt(kSettingShowDownload, 1);
+        service.simulator.HoldFilesAtHalf(true);
+        CModuleUpdate2Dlg& window = bench.Open();
+        QLabel* pane = window.findChild<QLabel*>("pane0");
+        QVERIFY(window.OptionsDialog().RunGoing());
+        QCOMPARE(pane->text(), UiText(kTextStartupCheckRunning));
+        service.simulator.HoldFilesAtHalf(false);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->text(), UiText(kTextStartupCheckNew), kRunTimeoutMs);
+        QVERIFY(!window.OptionsDialog().isVisible());
+        QVERIFY(bench.prompts.messages.empty());
+        QCOMPARE(bench.ReadFile("fresh.qup"), fresh);
+        QCOMPARE(window.model().packages.size(), std::size_t{2});
+        QCOMPARE(bench.settings.ReadString(kSettingLastUpdate, ""), FormatLocalDateTime(bench.clock.WallTime()));
     }
 
     void cancelLeavesTheRunInTheBackgroundAndOkWaitsForIt()

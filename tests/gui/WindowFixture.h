@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -93,6 +95,33 @@ public:
         return answer;
     }
 
+    // The boxes with choices asked for, and the answers they get in turn (empty: closed, -1).
+    std::vector<std::uint32_t> choiceBoxes;
+    std::vector<std::vector<std::string>> choices;
+    std::deque<int> choiceAnswers;
+    int Choose(QWidget*, std::uint32_t id, const std::string&, const std::vector<std::string>& offered) override
+    {
+        choiceBoxes.push_back(id);
+        choices.push_back(offered);
+        if (choiceAnswers.empty()) {
+            return -1;
+        }
+        const int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
+    // The folders the folder dialog answers, in turn; empty: cancelled.
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::optional<std::string> ChooseFolder(QWidget*, const std::string&, const std::string&) override
+    {
+        if (folderAnswers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = folderAnswers.front();
+        folderAnswers.pop_front();
+        return answer;
+    }
+
     [[nodiscard]] bool Shown(std::uint32_t id) const
     {
         return std::find(messages.begin(), messages.end(), id) != messages.end();
@@ -103,6 +132,8 @@ public:
 class ListedConverters final : public Transport {
 public:
     explicit ListedConverters(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+    // Converters plugged in or pulled out: the next enumeration lists these.
+    void Set(std::vector<std::string> ids) { ids_ = std::move(ids); }
     std::vector<std::string> Enumerate() override { return ids_; }
     bool Open(const std::string&, std::uint32_t) override { return false; }
     void Close() override {}
@@ -113,6 +144,18 @@ public:
 private:
     std::vector<std::string> ids_;
 };
+
+// Runs a command from the toolbar, as a click does, and waits until its worker has ended:
+// true when it started and ended successfully.
+inline bool RunToEnd(CModuleUpdate2Dlg& dlg, std::uint32_t command, int timeoutMs = 60000)
+{
+    dlg.CommandAction(command)->trigger();
+    if (!dlg.OperationRunning()) {
+        return false;
+    }
+    QSignalSpy ended(&dlg, &CModuleUpdate2Dlg::operationEnded);
+    return ended.wait(timeoutMs) && ended.first().first().toBool();
+}
 
 // Section versions newer than the built-in installation's (unit, scanner type 5, scanner
 // type 6, keypad): a package with them offers an update.

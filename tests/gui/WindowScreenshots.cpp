@@ -3,7 +3,8 @@
 // splash, the version list, the package information window and the options dialog: idle,
 // during a download, and opened again while a cancelled download still goes on; the
 // Wiegand settings and the device firmware selection with its question; the question before
-// a backup stops an update; the window once a background download has ended.
+// a backup stops an update; the window once a background download has ended; the log pane
+// opened; the welcome of a fresh installation.
 // Usage: quorfw-window-screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "gui/CWiegandDlg.h"
 #include "gui/ControlIds.h"
 #include "gui/GuiText.h"
+#include "gui/LogPane.h"
 #include "gui/QtOwnTexts.h"
 #include "sim/InstallationFile.h"
 #include "tests/gui/WindowFixture.h"
@@ -119,6 +121,11 @@ int main(int argc, char** argv)
         ok = false;
     }
     ok = Save(dlg, dir + "/window-updated.png") && ok;
+    // The log pane opened under the grid, with the update's entries.
+    dlg.Log().SetOpen(true);
+    QCoreApplication::processEvents();
+    ok = Save(dlg, dir + "/window-log.png") && ok;
+    dlg.Log().SetOpen(false);
 
     // During a restore of a backup just taken: caught while the modules restart.
     const std::string backup = (bench.folder() / "screenshot.bin").string();
@@ -194,6 +201,16 @@ int main(int argc, char** argv)
     ok = SaveQuestion(dlg, kTextStopUpdateQuestion, LoadUiString(kTextStopUpdateQuestion),
                       dir + "/stop-update-question.png") &&
          ok;
+    // The welcome a fresh installation opens with, as the window asks it.
+    {
+        QMessageBox* welcome =
+            NewChoiceBox(&dlg, FormatUiString(kTextWelcome, bench.folder().string() + "/"),
+                         {LoadUiString(2103), LoadUiString(kTextWelcomeChooseFolder), LoadUiString(kTextWelcomeLater)});
+        welcome->show();
+        QCoreApplication::processEvents();
+        ok = Save(*welcome, dir + "/welcome.png") && ok;
+        delete welcome;
+    }
     // The options dialog idle, then during a download held in the middle of a package.
     LocalService service;
     service.files.Write("june.qup", std::string(200'000, 'j'));

@@ -45,5 +45,40 @@ TEST(MessageKindTest, UserDataMessagesHaveTheirLooksAndOthersKeepInformation)
     }
 }
 
+TEST(MessageKindTest, FailedStepsAreTheLogEntriesThatNeedALook)
+{
+    const std::pair<std::uint32_t, bool> cases[] = {
+        // Steps that went as asked.
+        {kTextScanStart, false},
+        {kTextUpdateDone, false},
+        {kTextRestartVerified, false},
+        {kTextWiegandWritten, false},
+        {kTextDeviceFirmwareProgrammed, false},
+        {kTextBackupSaved, false},
+        // A question and a note share the failures' plain look without being one.
+        {kTextRestoreConfirm, false},
+        {kTextUpdateNotOffered, false},
+        // The scan goes on over the bus when the unit does not answer at once.
+        {kTextNoUnitAnswer, false},
+        // Found, sent or verified less than asked.
+        {kTextScanFoundNothing, true},
+        {kTextUpdateFailed, true},
+        {kTextRestartNotBack, true},
+        {kTextRestartOtherVersion, true},
+        {kTextInstallationChanged, true},
+        {kTextWiegandNotConfirmed, true},
+        {kTextDeviceFirmwareNotBack, true},
+        {kTextBackupFailed, true},
+        {kTextRestoreFailedUnchanged, true},
+        // Everything with the error look.
+        {kTextUpdateNotAllVerified, true},
+        {kTextPackageFolderUnreadable, true},
+        {kMessageOwnText, true},
+    };
+    for (const auto& [id, failed] : cases) {
+        EXPECT_EQ(IsFailedStep(id), failed) << "string id " << id;
+    }
+}
+
 }  // namespace
 }  // namespace quorfw::test

@@ -9,6 +9,7 @@
 #include "base/BaudRateFile.h"
 #include "base/UiStringIds.h"
 #include "model/DownloadReminder.h"
+#include "model/StartupPlan.h"
 #include "tests/support/MemorySettingsStore.h"
 #include "base/PackageFolderPath.h"
 #include "base/Clock.h"
@@ -265,6 +266,53 @@ TEST(ChooseConverter, ByIdThenByIndexThenTheFirst)
         EXPECT_EQ(ChooseConverter(listed, c.id, c.index), c.chosen) << c.id << ' ' << c.index;
     }
     EXPECT_EQ(ChooseConverter({}, "FT1", 0), -1) << "nothing listed, nothing selected";
+}
+
+TEST(StartupPlan, OneBoxAtMostAndTheCheckAsTheModeSays)
+{
+    using Mode = StartupCheckMode;
+    struct Case {
+        const char* what;
+        StartupFacts facts;
+        StartupPlan plan;
+    };
+    const Case cases[] = {
+        {"fresh: the welcome alone, though the reminder is due and ShowDownload is 1",
+         {false, false, true, kTextNoSearchYet, true, Mode::Dialog},
+         {true, 0, StartupCheck::None}},
+        {"no package, searched before: the reminder rule",
+         {false, true, true, kTextDownloadReminder, true, Mode::Background},
+         {false, kTextDownloadReminder, StartupCheck::Background}},
+        {"packages copied by hand, never searched: no welcome",
+         {true, false, true, kTextNoSearchYet, true, Mode::Background},
+         {false, kTextNoSearchYet, StartupCheck::Background}},
+        {"recent search, ShowDownload 1: background by default",
+         {true, true, false, kTextDownloadReminder, true, Mode::Background},
+         {false, 0, StartupCheck::Background}},
+        {"recent search, ShowDownload 1, dialog chosen",
+         {true, true, false, kTextDownloadReminder, true, Mode::Dialog},
+         {false, 0, StartupCheck::Dialog}},
+        {"ShowDownload 0: nothing at all", {true, true, false, kTextDownloadReminder, false, Mode::Dialog}, {}},
+    };
+    for (const Case& c : cases) {
+        const StartupPlan plan = PlanStartup(c.facts);
+        EXPECT_EQ(plan.welcome, c.plan.welcome) << c.what;
+        EXPECT_EQ(plan.message, c.plan.message) << c.what;
+        EXPECT_EQ(plan.check, c.plan.check) << c.what;
+    }
+}
+
+TEST(StartupPlan, TheModeSettingDefaultsToTheBackground)
+{
+    MemorySettingsStore settings;
+    EXPECT_EQ(ReadStartupCheckMode(settings), StartupCheckMode::Background);
+    const std::pair<int, StartupCheckMode> cases[] = {{1, StartupCheckMode::Dialog},
+                                                      {0, StartupCheckMode::Background},
+                                                      {7, StartupCheckMode::Background}};
+    for (const auto& [value, mode] : cases) {
+        (void)settings.WriteInt(kSettingStartupCheck, value);
+        EXPECT_EQ(ReadStartupCheckMode(settings), mode) << value;
+    }
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ TEST(UpdateLog, EntriesAreTimeStampedAndAppendedAsTheyAre)
               "09.12.2024 14:06:35-Latin-1 \xEF\xBF\xBD");
 }
 
+TEST(UpdateLog, AViewShowsTheFileEntryLineByLine)
+{
+    const WallClockTime time = LocalTime("09.12.2024 14:05:33");
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(LogEntryLines(time, "Looking for the control unit.\n"),
+              Lines{"09.12.2024 14:05:33-Looking for the control unit."});
+    EXPECT_EQ(LogEntryLines(time, "Two stations\r\nnot back.\r\n\n"),
+              (Lines{"09.12.2024 14:05:33-Two stations", "not back."}));
+    EXPECT_EQ(LogEntryLines(time, "Latin-1 \xE4"), Lines{"09.12.2024 14:05:33-Latin-1 \xEF\xBF\xBD"});
+}
+
 TEST(UpdateLog, MissingFolderIsReportedNotCreated)
 {
     test::ScratchFolder folder;
