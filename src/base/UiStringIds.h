@@ -326,6 +326,13 @@ inline constexpr std::uint32_t kTextRestoreFileChanged = 40757;            // fi
 inline constexpr std::uint32_t kTextRestoreOtherUnit = 40758;              // file's unit, connected unit
 inline constexpr std::uint32_t kTextRestoreNewestChoice = 40759;           // unit, when
 inline constexpr std::uint32_t kTextSafetyBackupFolderNotCreated = 40760;  // folder, reason
+// The command line's questions before it writes to the installation, and its refusal
+// without a terminal to ask at.
+inline constexpr std::uint32_t kTextCliNeedsYes = 40875;
+inline constexpr std::uint32_t kTextCliAskUpdate = 40876;          // count, unit serial, package file, stations
+inline constexpr std::uint32_t kTextCliAskWiegand = 40877;         // unit serial, settings
+inline constexpr std::uint32_t kTextCliAskDeviceFirmware = 40878;  // title, version, scanner serial
+inline constexpr std::uint32_t kTextCliAskRestore = 40879;         // file
 // The toolbar's tool tips are 40141-40152, in toolbar order (ui/ToolbarCommands.h).
 inline constexpr std::uint32_t kTextHelpFailed = 61703;
 

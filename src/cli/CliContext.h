@@ -5,8 +5,10 @@
 #include <memory>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "base/Environment.h"
+#include "cli/CliJson.h"
 #include "cli/CliRunState.h"
 
 namespace quorfw {
@@ -51,6 +53,12 @@ struct CliContext {
     // (null when nobody reads it).
     bool quiet = false;
     CliTrace* trace = nullptr;
+    // With --json: the members of the verb's result event after "ok"; RunCliVerb writes the
+    // one result event once the exit status is known, also after a usage error.
+    CliJson result = CliJson::object();
+    // The message of the result's error when the verb knows it better than its last line on
+    // stderr (a refusal told only by an event).
+    std::string resultError{};
 };
 
 }  // namespace quorfw

@@ -1,12 +1,14 @@
 #include <string>
+#include <vector>
 
 #include "cli/CliConverterHub.h"
-#include "cli/CliVerbs.h"
+#include "cli/CliConverterList.h"
 #include "cli/CliJson.h"
+#include "cli/CliVerbs.h"
 
 namespace quorfw {
 
-// quorfwupdate converters: the ids of the converters that can be opened now.
+// quorfwupdate converters: the converters of the machine, and whether the user may open each.
 int RunConvertersVerb(const CliArguments& arguments, CliContext& context)
 {
     std::string error;
@@ -15,18 +17,19 @@ int RunConvertersVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate converters: " << error << '\n';
         return kExitUsage;
     }
-    const std::vector<std::string> ids = hub->Enumerate();
+    std::vector<ConverterEntry> entries;
+    for (const std::string& id : hub->Enumerate()) {
+        entries.push_back(DescribeConverter(id, ProbeDevice));
+    }
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["ok"] = true;
-        json["converters"] = ids;
-        context.out << JsonLine(json) << '\n';
-    } else if (ids.empty()) {
+        CliJson& list = context.result["converters"] = CliJson::array();
+        for (const ConverterEntry& entry : entries) {
+            list.push_back(ConverterJson(entry));
+        }
+    } else if (entries.empty()) {
         context.err << "No bus converter found. Connect one, or add the simulated installation with --simulate.\n";
     } else {
-        for (const std::string& id : ids) {
-            context.out << id << '\n';
-        }
+        WriteConverterTable(context.out, entries);
     }
     return kExitOk;
 }

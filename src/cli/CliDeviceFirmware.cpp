@@ -4,9 +4,12 @@
 
 #include "operations/ScanUpdateOperation.h"
 #include "base/Clock.h"
+#include "base/UiStringIds.h"
+#include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
 #include "cli/CliPackageFolder.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliVerbs.h"
 #include "model/MainCommands.h"
 #include "operations/DeviceFirmwareOperation.h"
@@ -66,7 +69,7 @@ int ListRows(const CliArguments& arguments, CliContext& context)
         for (std::size_t i = 0; i < rows.size(); ++i) {
             list.push_back(RowJson(i, rows[i], *packages));
         }
-        context.out << JsonLine({{"ok", true}, {"folder", *folder}, {"rows", list}}) << '\n';
+        context.result = {{"folder", *folder}, {"rows", list}};
         return kExitOk;
     }
     context.out << "Finger scanner device firmware in " << *folder << ": " << rows.size() << '\n';
@@ -130,6 +133,14 @@ int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context)
                     << ". Nothing was programmed.\n";
         return kExitUsage;
     }
+    if (const int refused = RefuseWithoutConsent("device-firmware", arguments, context, {}); refused != kExitOk) {
+        return refused;
+    }
+    if (!AskBeforeWriting(arguments, context,
+                          FormatUiString(kTextCliAskDeviceFirmware, row.title, row.version, slot.serial))) {
+        context.err << "quorfwupdate device-firmware: not confirmed; nothing was programmed.\n";
+        return kExitUsage;
+    }
     if (!arguments.json) {
         context.err << "Programming " << row.title << " (" << row.version << ") into " << slot.serial << " ...\n";
     }
@@ -139,20 +150,16 @@ int RunDeviceFirmwareVerb(const CliArguments& arguments, CliContext& context)
     const CliHost::Outcome outcome = host.LastOutcome();
     const int code = outcome.reported ? outcome.code : kDeviceFirmwareNotConnected;
     const std::uint32_t after = code == 0 ? VersionAfterRestart(*operation, context, serial, before) : 0;
-    if (arguments.json) {
-        Json result = {{"event", "result"},
-                       {"ok", ok},
-                       {"converter", operation->converter()},
-                       {"package", RowJson(index, row, model.packages)},
-                       {"code", code}};
-        if (outcome.reported) {
-            result["text"] = outcome.text;
-        }
-        if (after != 0) {
-            result["versionAfterRestart"] = VersionText(after);
-        }
-        context.out << JsonLine(result) << '\n';
-    } else {
+    context.result = {{"converter", operation->converter()},
+                      {"package", RowJson(index, row, model.packages)},
+                      {"code", code}};
+    if (outcome.reported) {
+        context.result["text"] = outcome.text;
+    }
+    if (after != 0) {
+        context.result["versionAfterRestart"] = VersionText(after);
+    }
+    if (!arguments.json) {
         context.out << "Converter " << operation->converter() << '\n';
         context.out << "Module slot 0: " << serial << ", version " << VersionText(before) << '\n';
         context.out << "Package " << index << ": " << row.title << " (" << row.version << ")\n";

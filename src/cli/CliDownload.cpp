@@ -82,7 +82,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (json_) {
-            Event({{"event", "request"}, {"code", code}});
+            Event("request", {{"code", code}});
         } else {
             context_.err << "Asking the update service for " << code << '\n' << std::flush;
         }
@@ -97,8 +97,9 @@ public:
     void AddressRefused(std::string_view code, std::string_view address) override
     {
         std::lock_guard lock(mutex_);
+        ++refused_;
         if (json_) {
-            Event({{"event", "refused"}, {"code", code}, {"address", address}});
+            Event("refused", {{"code", code}, {"address", address}});
         } else {
             context_.err << "  refused: the address for " << code << " would leave the package folder: " << address
                          << '\n';
@@ -111,7 +112,7 @@ public:
         file_ = fileName;
         shownPercent_ = -1;
         if (json_) {
-            Event({{"event", "download"}, {"file", fileName}});
+            Event("download", {{"file", fileName}});
         } else {
             context_.err << "  downloading " << fileName << '\n' << std::flush;
         }
@@ -127,7 +128,7 @@ public:
         EndBar();
         file_.clear();
         if (json_) {
-            Event({{"event", "downloaded"}, {"file", fileName}, {"status", StatusName(status)}});
+            Event("downloaded", {{"file", fileName}, {"status", StatusName(status)}});
         } else if (status != DownloadStatus::Complete) {
             context_.err << "  " << fileName << ": " << FailureText(status) << '\n';
         }
@@ -137,7 +138,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (json_) {
-            Event({{"event", "report"}, {"acknowledged", acknowledged}});
+            Event("report", {{"acknowledged", acknowledged}});
         } else {
             context_.err << (acknowledged ? "Update report sent\n"
                                           : "Update report not accepted; kept for the next run\n");
@@ -148,9 +149,8 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (json_) {
-            Event({{"event", "program"},
-                   {"installed", outcome == ProgramUpdateOutcome::Installed},
-                   {"outcome", ProgramOutcomeName(outcome)}});
+            Event("program", {{"installed", outcome == ProgramUpdateOutcome::Installed},
+                              {"outcome", ProgramOutcomeName(outcome)}});
         } else if (outcome == ProgramUpdateOutcome::NotInstalled) {
             context_.err << "The program update could not be installed: the update file is damaged or the program "
                             "folder cannot be written; the program is unchanged\n";
@@ -166,6 +166,13 @@ public:
         }
     }
 
+    // Files not fetched because their address would leave the package folder.
+    int Refused()
+    {
+        std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
     std::vector<std::string> Downloaded()
     {
         std::lock_guard lock(mutex_);
@@ -173,7 +180,10 @@ public:
     }
 
 private:
-    void Event(const CliJson& event) { context_.out << JsonLine(event) << '\n' << std::flush; }
+    void Event(std::string_view name, const CliJson& members)
+    {
+        context_.out << EventLine(name, members) << '\n' << std::flush;
+    }
 
     void DrawBar(int percent)
     {
@@ -185,7 +195,7 @@ private:
         }
         shownPercent_ = shown;
         if (json_) {
-            Event({{"event", "progress"}, {"file", file_}, {"percent", shown}});
+            Event("progress", {{"file", file_}, {"percent", shown}});
             return;
         }
         const int filled = shown * kBarWidth / 100;
@@ -215,6 +225,7 @@ private:
     int shownPercent_ = -1;
     bool barOpen_ = false;
     std::vector<std::string> downloaded_;
+    int refused_ = 0;
 };
 
 }  // namespace
@@ -265,7 +276,7 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
                                  program == ProgramUpdateOutcome::NotInstalled, run.FailedDownloads()};
     for (const std::uint32_t id : DownloadOutcomeMessages(facts)) {
         if (arguments.json) {
-            context.out << JsonLine({{"event", "message"}, {"id", id}, {"text", LoadUiString(id)}}) << '\n';
+            context.out << EventLine("message", {{"id", id}, {"text", LoadUiString(id)}}) << '\n';
         } else {
             context.out << LoadUiString(id) << '\n';
         }
@@ -278,11 +289,12 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
     const ReportQueueResult reports = run.Reports();
     const std::vector<std::string> downloaded = observer.Downloaded();
     if (arguments.json) {
-        CliJson event = {{"event", "result"},          {"ok", result != -1},
-                         {"downloadResult", result},   {"programUpdated", programUpdated},
-                         {"downloaded", downloaded},   {"reportsSent", reports.sent},
-                         {"reportsKept", reports.kept}};
-        context.out << JsonLine(event) << '\n';
+        context.result = {{"downloadResult", result},
+                          {"programUpdated", programUpdated},
+                          {"downloaded", downloaded},
+                          {"failedDownloads", facts.failedDownloads + observer.Refused()},
+                          {"reportsSent", reports.sent},
+                          {"reportsKept", reports.kept}};
     } else {
         context.out << "Downloaded: " << downloaded.size();
         for (const std::string& name : downloaded) {
@@ -291,7 +303,9 @@ int RunDownloadVerb(const CliArguments& arguments, CliContext& context)
         context.out << "\nReports sent: " << reports.sent << ", kept for the next run: " << reports.kept << '\n';
     }
     // A download or installation that failed is a failed run, though the next run mends it.
-    const bool failed = result == -1 || facts.failedDownloads > 0 || facts.programNotInstalled;
+    // A refused address is a file not fetched as much as a broken transfer.
+    const bool failed =
+        result == -1 || facts.failedDownloads > 0 || observer.Refused() > 0 || facts.programNotInstalled;
     return failed ? kExitFailed : kExitOk;
 }
 

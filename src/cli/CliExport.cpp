@@ -30,13 +30,21 @@ int RunExportVerb(const CliArguments& arguments, CliContext& context)
         text += "Export: " + arguments.file + " (" + std::to_string(outcome.records) + " log records)\n";
     } else if (outcome.message == kTextLogCsvNotCreated) {
         text += "Export: failed; " + arguments.file + " could not be written\n";
+    } else if (outcome.logEmpty) {
+        fields["note"] = "The access log is empty; no file was written.";
+        text += "Export: the access log is empty; nothing to export, no file was written\n";
+        context.resultError = "The access log is empty; no file was written.";
     } else {
         // The window says nothing here; a technician at a terminal should know why no file came.
-        fields["note"] = "The access log is empty or could not be read; no file was written.";
-        text += "Export: the access log is empty or could not be read; no file was written\n";
+        fields["note"] = "The access log could not be read; no file was written.";
+        text += "Export: the access log could not be read; no file was written\n";
     }
     WriteUserDataResult(arguments, context, *operation, ok, fields, text);
-    return ok ? kExitOk : kExitFailed;
+    if (ok) {
+        return kExitOk;
+    }
+    // An empty log is nothing to do; one that could not be read or written is a failure.
+    return outcome.logEmpty ? kExitNothingToDo : kExitFailed;
 }
 
 }  // namespace quorfw

@@ -166,13 +166,11 @@ int RunHistoryVerb(const CliArguments& arguments, CliContext& context)
         return kExitFailed;
     }
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["ok"] = true;
+        CliJson& json = context.result;
         CliJson& list = json["operations"] = CliJson::array();
         for (const HistoryEntry& entry : *entries) {
             list.push_back(EntryJson(entry));
         }
-        context.out << JsonLine(json) << '\n';
     } else {
         for (const HistoryEntry& entry : *entries) {
             WriteEntryText(context.out, entry);
@@ -199,8 +197,7 @@ int RunInstallationsVerb(const CliArguments& arguments, CliContext& context)
         return kExitFailed;
     }
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["ok"] = true;
+        CliJson& json = context.result;
         CliJson& out = json["installations"] = CliJson::array();
         for (const InstallationSummary& s : *list) {
             CliJson entry = CliJson::object();
@@ -228,7 +225,6 @@ int RunInstallationsVerb(const CliArguments& arguments, CliContext& context)
             }
             out.push_back(entry);
         }
-        context.out << JsonLine(json) << '\n';
         return kExitOk;
     }
     for (const InstallationSummary& s : *list) {

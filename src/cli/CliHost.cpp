@@ -83,10 +83,10 @@ std::string CliHost::Where() const
     return where_;
 }
 
-void CliHost::Event(const std::string& json)
+void CliHost::Event(std::string_view name, const CliJson& members)
 {
     if (options_.json && options_.events) {
-        out_ << json << '\n' << std::flush;
+        out_ << EventLine(name, members) << '\n' << std::flush;
     }
 }
 
@@ -143,7 +143,7 @@ void CliHost::Tick(std::uint32_t sessionProgress)
         return;
     }
     percent_ = shown;
-    Event(JsonLine({{"event", "progress"}, {"percent", sessionProgress}}));
+    Event("progress", {{"percent", sessionProgress}});
     DrawProgress();
 }
 
@@ -170,7 +170,7 @@ void CliHost::ShowSteps(int done, int total)
     done_ = done;
     total_ = total;
     NoteWhere(percent_);
-    Event(JsonLine({{"event", "steps"}, {"done", done}, {"total", total}}));
+    Event("steps", {{"done", done}, {"total", total}});
     DrawProgress(true);
 }
 
@@ -195,7 +195,7 @@ void CliHost::SetProgress(std::uint32_t percent)
     }
     percent_ = percent;
     NoteWhere(percent_);
-    Event(JsonLine({{"event", "progress"}, {"percent", percent}}));
+    Event("progress", {{"percent", percent}});
     // The bar follows transfers; the resets around a run's end are not worth a line.
     if (timerRunning_) {
         DrawProgress();
@@ -212,7 +212,7 @@ void CliHost::SetStatusText(const std::string& text)
     status_ = WithoutTrailingNewlines(text);
     Trace(status_);
     NoteWhere(percent_);
-    Event(JsonLine({{"event", "status"}, {"text", status_}}));
+    Event("status", {{"text", status_}});
     DrawProgress();
 }
 
@@ -222,7 +222,7 @@ void CliHost::ShowTimeLeft(double seconds)
         return;
     }
     std::lock_guard lock(mutex_);
-    Event(JsonLine({{"event", "timeLeft"}, {"seconds", seconds}}));
+    Event("timeLeft", {{"seconds", seconds}});
     if (!options_.json && !options_.quiet) {
         ClearProgressLine();
         err_ << FormatUiString(kTextTimeLeft, DurationText(seconds)) << '\n' << std::flush;
@@ -235,7 +235,7 @@ void CliHost::ShowMessage(std::uint32_t stringId, const std::string& text)
     std::lock_guard lock(mutex_);
     const std::string message = WithoutTrailingNewlines(text);
     Trace(message);
-    Event(JsonLine({{"event", "message"}, {"id", stringId}, {"text", message}}));
+    Event("message", {{"id", stringId}, {"text", message}});
     if (!options_.json) {
         ClearProgressLine();
         err_ << message << '\n' << std::flush;
@@ -261,7 +261,7 @@ void CliHost::Logged(std::uint32_t stringId, const std::string& text)
     const std::string line = WithoutTrailingNewlines(text);
     logLines_.push_back(line);
     Trace("log: " + line);
-    Event(JsonLine({{"event", "log"}, {"id", stringId}, {"text", line}}));
+    Event("log", {{"id", stringId}, {"text", line}});
 }
 
 void CliHost::FileNotWritten(const std::string& reason)
@@ -270,7 +270,7 @@ void CliHost::FileNotWritten(const std::string& reason)
         return;
     }
     std::lock_guard lock(mutex_);
-    Event(JsonLine({{"event", "file-not-written"}, {"reason", reason}}));
+    Event("file-not-written", {{"reason", reason}});
     // Told at once, also with --json: stdout may be read by a program that ignores events.
     ClearProgressLine();
     err_ << "quorfwupdate: " << reason << " (the operation goes on)\n" << std::flush;
@@ -286,7 +286,15 @@ void CliHost::ReportOutcome(std::uint32_t stringId, const std::string& text, int
 {
     std::lock_guard lock(mutex_);
     outcome_ = {true, stringId, WithoutTrailingNewlines(text), code};
-    Event(JsonLine({{"event", "outcome"}, {"id", stringId}, {"text", outcome_.text}, {"code", code}}));
+    Event("outcome", {{"id", stringId}, {"text", outcome_.text}, {"code", code}});
+}
+
+void CliHost::ScanRead(bool packageFits)
+{
+    busRead_.store(true);
+    if (scanReadHandler_) {
+        scanReadHandler_(packageFits);
+    }
 }
 
 void CliHost::SiteBookNotice(const std::string& text)

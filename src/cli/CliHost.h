@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "model/UpdateHost.h"
+#include "cli/CliJson.h"
 #include "cli/CliRunState.h"
 
 namespace quorfw {
@@ -70,10 +72,17 @@ public:
     // thread); without one, naming the verb was the confirmation.
     void SetQuestion(std::function<bool()> question) { question_ = std::move(question); }
 
+    // Called on the worker's thread once a scan has read the bus, before its closing wait
+    // (the scan verb prints the installation then).
+    void SetScanReadHandler(std::function<void(bool packageFits)> handler) { scanReadHandler_ = std::move(handler); }
+    // The last scan read the bus to the end; false until then or when it failed on the way.
+    [[nodiscard]] bool BusRead() const { return busRead_.load(); }
+    void ScanRead(bool packageFits) override;
+
     // Said on stderr, in either output form: it is about the program, not the operation.
     void SiteBookNotice(const std::string& text) override;
 
-    void ResetDisplay() override {}
+    void ResetDisplay() override { busRead_.store(false); }
     void ShowRow(int, const RowIdentity&, bool) override {}
     void SetAvailableVersion(int, const std::string&) override {}
     void SetUpdateStateText(int, const std::string&) override {}
@@ -103,7 +112,7 @@ private:
     [[nodiscard]] std::string ProgressText(std::uint32_t percent) const;
     void NoteWhere(std::uint32_t percent);
     void ClearProgressLine();
-    void Event(const std::string& json);
+    void Event(std::string_view name, const CliJson& members);
     // Into the log file of the verbose stream (the terminal shows it its own way).
     void Trace(const std::string& line);
 
@@ -126,6 +135,8 @@ private:
     std::vector<std::string> logLines_;
     Outcome outcome_;
     std::function<bool()> question_;
+    std::function<void(bool)> scanReadHandler_;
+    std::atomic<bool> busRead_{false};
 };
 
 }  // namespace quorfw

@@ -27,6 +27,7 @@ struct RowView {
     std::string name;
     std::string available;
     std::string state;
+    std::string stateCode;
     bool offered = false;
     RestartCheck restart = RestartCheck::None;
 };
@@ -90,6 +91,7 @@ RowView ViewOf(const MainModel& model, int row)
     view.name = cells.identity.hasName ? cells.identity.name : std::string();
     view.available = cells.available;
     view.state = cells.state;
+    view.stateCode = cells.stateCode;
     view.offered = info.present != 0 && model.displayed.UpdateOffered(row);
     view.restart = cells.restartCheck;
     return view;
@@ -119,6 +121,7 @@ CliJson RowJson(const RowView& view)
     json["name"] = view.name;
     json["available"] = view.available;
     json["state"] = view.state;
+    json["stateCode"] = view.stateCode.empty() ? CliJson() : CliJson(view.stateCode);
     json["offered"] = view.offered;
     json["restart"] = view.restart != RestartCheck::None ? CliJson(RestartWord(view.restart)) : CliJson();
     return json;

@@ -15,10 +15,8 @@ std::string FileName(const UpdateFile& package)
     return std::filesystem::path(package.GetPath()).filename().string();
 }
 
-void WritePackagesJson(std::ostream& out, const std::string& folder, const std::vector<UpdateFile>& packages)
+void WritePackagesJson(CliJson& json, const std::string& folder, const std::vector<UpdateFile>& packages)
 {
-    CliJson json = CliJson::object();
-    json["ok"] = true;
     json["folder"] = folder;
     CliJson& list = json["packages"] = CliJson::array();
     for (std::size_t k = 0; k < packages.size(); ++k) {
@@ -41,7 +39,6 @@ void WritePackagesJson(std::ostream& out, const std::string& folder, const std::
         }
         list.push_back(std::move(entry));
     }
-    out << JsonLine(json) << '\n';
 }
 
 void WritePackagesText(std::ostream& out, const std::string& folder, const std::vector<UpdateFile>& packages)
@@ -83,7 +80,7 @@ int RunPackagesVerb(const CliArguments& arguments, CliContext& context)
         return kExitFailed;
     }
     if (arguments.json) {
-        WritePackagesJson(context.out, *folder, *packages);
+        WritePackagesJson(context.result, *folder, *packages);
     } else {
         WritePackagesText(context.out, *folder, *packages);
     }

@@ -1,10 +1,10 @@
 #include <filesystem>
-#include <istream>
 #include <vector>
 #include <string>
 
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliUserData.h"
 #include "cli/CliVerbs.h"
 #include "model/SafetyBackupSettings.h"
@@ -14,35 +14,13 @@
 
 namespace quorfw {
 
-namespace {
-
-// The restore overwrites the unit's users: a person at a terminal is asked once the file and
-// the unit were read (the counts come first), a script must say --yes, and anyone else is
-// refused before anything is sent.
-int RefuseUnconfirmedRestore(const CliArguments& arguments, CliContext& context)
-{
-    if (arguments.yes || (context.inputTerminal && context.in != nullptr)) {
-        return kExitOk;
-    }
-    context.err << "quorfwupdate restore: " << LoadUiString(kTextRestoreConfirm) << '\n'
-                << "quorfwupdate restore: not confirmed; give --yes to restore without a question. "
-                   "Nothing was sent.\n";
-    return kExitUsage;
-}
-
-bool AskRestore(const std::string& file, CliContext& context)
-{
-    context.err << "Restore " << file << " now? [y/N] " << std::flush;
-    std::string answer;
-    return std::getline(*context.in, answer) && (answer == "y" || answer == "Y" || answer == "yes");
-}
-
-}  // namespace
-
 // quorfwupdate restore FILE: a backup file back into the unit and its modules.
 int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
 {
-    if (const int refused = RefuseUnconfirmedRestore(arguments, context); refused != kExitOk) {
+    // The restore overwrites the unit's users: the question comes once the file and the unit
+    // were read (the counts come first).
+    if (const int refused = RefuseWithoutConsent("restore", arguments, context, LoadUiString(kTextRestoreConfirm));
+        refused != kExitOk) {
         return refused;
     }
     int exitCode = kExitOk;
@@ -72,7 +50,8 @@ int RunRestoreVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate restore: the newest backup of the control unit " << serial << ": " << file << '\n';
     }
     if (!arguments.yes) {
-        operation->host().SetQuestion([&] { return AskRestore(file, context); });
+        operation->host().SetQuestion(
+            [&] { return AskBeforeWriting(arguments, context, FormatUiString(kTextCliAskRestore, file)); });
     }
     (void)operation->RunToEnd(StartRestore(model, operation->host(), file));
     const bool ok = model.userDataOutcome.message == kTextRestoreDone;

@@ -36,6 +36,12 @@ public:
     // True once per run: the stop's update-log entry is due.
     [[nodiscard]] bool TakeStopLogEntry();
 
+    // --- A question waiting for its answer (CliQuestion). ---
+    // Meanwhile a signal ends the program at once: nothing was written yet, and the read
+    // of the answer would not notice a cooperative stop.
+    void SetAsking(bool asking) { asking_.store(asking); }
+    [[nodiscard]] bool Asking() const { return asking_.load(); }
+
     // The exit status of the run from the verb's own: a stop by signal 130 (SIGINT) or 143
     // (SIGTERM and SIGHUP alike); else a file not written makes a success or "nothing to
     // do" a failure (1); else a failed standard output makes a success kExitOutputFailed.
@@ -48,6 +54,7 @@ private:
     std::function<void()> stop_;
     std::function<std::string()> where_;
     std::atomic<int> stopSignal_{0};
+    std::atomic<bool> asking_{false};
     std::string stopWhere_;
     bool stopLogged_ = false;
 };

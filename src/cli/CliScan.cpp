@@ -11,7 +11,27 @@
 
 namespace quorfw {
 
-// quorfwupdate scan: one scan run; the stations found, what the fitting packages offer.
+namespace {
+
+// Everything but the result line: the installation, the estimate, a note on the folder.
+void WriteScanText(std::ostream& out, const MainModel& model, const std::string& converter)
+{
+    out << "Converter " << converter << '\n';
+    WriteInstallationText(out, model);
+    if (model.updateEstimate) {
+        WriteEstimateText(out, *model.updateEstimate);
+    }
+    // The update log has the same line; a technician at a terminal should not need it.
+    if (model.packages.empty()) {
+        out << "The package folder " << model.packageFolder << " holds no packages (*.qup).\n";
+    }
+    out << std::flush;
+}
+
+}  // namespace
+
+// quorfwupdate scan: one scan run; the stations found, what the fitting packages offer. The
+// installation is printed as soon as the bus is read, before the scan's closing wait.
 int RunScanVerb(const CliArguments& arguments, CliContext& context)
 {
     int exitCode = kExitOk;
@@ -23,35 +43,41 @@ int RunScanVerb(const CliArguments& arguments, CliContext& context)
         return exitCode;
     }
     MainModel& model = operation->model();
-    const bool ok = operation->RunToEnd(StartScan(model, operation->host()));
+    CliHost& host = operation->host();
+    bool printed = false;
+    if (!arguments.json) {
+        // On the worker's thread, which alone touches the model until the run ends.
+        host.SetScanReadHandler([&](bool) {
+            WriteScanText(context.out, model, operation->converter());
+            printed = true;
+        });
+    }
+    const bool ok = operation->RunToEnd(StartScan(model, host));
+    // Read fine, and no package fits: nothing to do, not a failure of the bus.
+    const bool nothingFits = !ok && host.BusRead() && model.selector.empty();
 
-    // The update log has the same line; a technician at a terminal should not need it.
-    const std::string noPackages =
-        model.packages.empty() ? "The package folder " + model.packageFolder + " holds no packages (*.qup)." : "";
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["ok"] = ok;
+        CliJson& json = context.result;
         json["converter"] = operation->converter();
         WriteInstallationJson(json, model);
         if (model.updateEstimate) {
             json["estimate"] = EstimateJson(*model.updateEstimate);
         }
-        if (!noPackages.empty()) {
-            json["note"] = noPackages;
+        if (model.packages.empty()) {
+            json["note"] = "The package folder " + model.packageFolder + " holds no packages (*.qup).";
         }
-        context.out << JsonLine(json) << '\n';
+        if (nothingFits) {
+            context.resultError = "No package fits every station found.";
+        }
     } else {
-        context.out << "Converter " << operation->converter() << '\n';
-        WriteInstallationText(context.out, model);
-        if (model.updateEstimate) {
-            WriteEstimateText(context.out, *model.updateEstimate);
+        if (!printed) {
+            WriteScanText(context.out, model, operation->converter());
         }
-        if (!noPackages.empty()) {
-            context.out << noPackages << '\n';
-        }
-        context.out << (ok ? "Scan: ok\n" : "Scan: failed (see the update log for the details)\n");
+        context.out << (ok            ? "Scan: ok\n"
+                        : nothingFits ? "Scan: no package fits; nothing to update\n"
+                                      : "Scan: failed (see the update log for the details)\n");
     }
-    return ok ? kExitOk : kExitFailed;
+    return ok ? kExitOk : nothingFits ? kExitNothingToDo : kExitFailed;
 }
 
 }  // namespace quorfw

@@ -68,10 +68,9 @@ void WritePlan(const CliArguments& arguments, CliContext& context, const MainMod
                                 {"to", row.toVersion}});
         }
         CliJson json = CliJson::object();
-        json["event"] = "plan";
         json["stations"] = stations;
         json["estimate"] = model.updateEstimate ? EstimateJson(*model.updateEstimate) : CliJson();
-        context.out << JsonLine(json) << '\n' << std::flush;
+        context.out << EventLine("plan", json) << '\n' << std::flush;
         return;
     }
     context.out << "Plan:\n";
@@ -160,9 +159,8 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
     const UpdateOutcome& outcome = model.updateOutcome;
     const bool reported = !report.file.empty() && report.failure.empty();
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["event"] = "result";
-        json["ok"] = steps.Outcome() == VisitOutcome::Verified;
+        // RunCliVerb writes the result event, "ok" by the exit status.
+        CliJson& json = context.result;
         json["outcome"] = OutcomeWord(steps.Outcome());
         json["converter"] = operation.converter();
         CliJson list = CliJson::array();
@@ -179,7 +177,6 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
         json["notConfirmed"] = outcome.notConfirmed;
         json["otherVersion"] = outcome.otherVersion;
         WriteInstallationJson(json, model);
-        context.out << JsonLine(json) << '\n';
         return;
     }
     context.out << "Converter " << operation.converter() << '\n';

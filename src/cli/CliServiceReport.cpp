@@ -72,13 +72,11 @@ int RunServiceReportVerb(const CliArguments& arguments, CliContext& context)
     }
 
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["ok"] = true;
+        CliJson& json = context.result;
         json["file"] = *arguments.out;
         json["unit"] = visit->unitSerial;
         json["visit"] = VisitDayText(visit->day);
         json["operations"] = visit->operations.size();
-        context.out << JsonLine(json) << '\n';
     } else {
         context.out << "Service report of unit " << visit->unitSerial << ", visit " << VisitDayText(visit->day) << " ("
                     << visit->operations.size() << " operations): " << *arguments.out << '\n';

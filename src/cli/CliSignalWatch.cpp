@@ -41,6 +41,11 @@ void CliSignalWatch::Watch()
 
 void CliSignalWatch::OnSignal(int signal)
 {
+    if (run_.Asking()) {
+        // At a question nothing was written yet: end now rather than wait for an answer.
+        Say(std::string("\nquorfwupdate: ") + StopSignals::Name(signal) + ": not confirmed; nothing was written\n");
+        ::_exit(signal == SIGINT ? kExitInterrupted : kExitTerminated);
+    }
     const auto now = std::chrono::steady_clock::now();
     if (signal == SIGINT) {
         if (lastInterrupt_ && now - *lastInterrupt_ <= kSecondInterruptWindow && run_.StopSignal() != 0) {

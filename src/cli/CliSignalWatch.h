@@ -16,7 +16,9 @@ namespace quorfw {
 // the cooperative way, as the window's close does: the transfer ends at the next block,
 // the converter is closed, the exit status is 130 or 143 (CliRunState). A second SIGINT
 // within 3 s ends the program at once, after one line saying what may be left
-// half-programmed. With no bus operation running a signal ends the program as usual.
+// half-programmed. With no bus operation running a signal ends the program as usual; while
+// a question before writing waits for its answer it ends the program at once with 130 or
+// 143, nothing written.
 // SIGPIPE is ignored while the watch is installed: a closed output is a failed write.
 class CliSignalWatch {
 public:

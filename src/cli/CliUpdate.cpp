@@ -1,11 +1,14 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "operations/ScanUpdateOperation.h"
 #include "model/SafetyBackupSettings.h"
+#include "model/GridRows.h"
 #include "model/PackageAvailability.h"
 #include "cli/CliOperation.h"
 #include "cli/CliPackageFolder.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliOutput.h"
 #include "cli/CliVerbs.h"
 #include "cli/CliJson.h"
@@ -34,9 +37,7 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
     const UpdateOutcome& outcome = model.updateOutcome;
     const std::vector<std::string> logLines = operation.host().TakeLogLines();
     if (arguments.json) {
-        CliJson json = CliJson::object();
-        json["event"] = "result";
-        json["ok"] = ok;
+        CliJson& json = context.result;
         json["converter"] = operation.converter();
         if (!note.empty()) {
             json["note"] = note;
@@ -49,7 +50,6 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
             json["safetyBackup"] = model.safetyBackupOutcome.path;
         }
         WriteInstallationJson(json, model);
-        context.out << JsonLine(json) << '\n';
         return;
     }
     context.out << "Converter " << operation.converter() << '\n';
@@ -68,6 +68,30 @@ void WriteResult(const CliArguments& arguments, CliContext& context, CliOperatio
             context.out << "  " << line << '\n';
         }
     }
+}
+
+// What the update would write where: the offered stations with their versions now and after.
+std::string UpdateQuestion(const MainModel& model)
+{
+    std::string stations;
+    int count = 0;
+    for (int row = kUnitRow; row < kScannedModuleRows; ++row) {
+        const ModuleInfo& info = model.displayed.Row(row);
+        if (info.present == 0 || !model.displayed.UpdateOffered(row)) {
+            continue;
+        }
+        const RowCells& cells = model.Cells(row);
+        const std::string& serial = cells.identity.serial.empty() ? info.serial : cells.identity.serial;
+        stations += (stations.empty() ? "" : ", ") + serial + " " +
+                    (cells.identity.version.empty() ? std::string("-") : cells.identity.version) + " -> " +
+                    cells.available;
+        ++count;
+    }
+    const UpdateFile* package = model.PackageOfItem(model.SelectedItemData());
+    const std::string file =
+        package != nullptr ? std::filesystem::path(package->GetPath()).filename().string() : std::string("-");
+    const std::string unit = model.displayed.unit.serial.empty() ? std::string("-") : model.displayed.unit.serial;
+    return FormatUiString(kTextCliAskUpdate, count, unit, file, stations);
 }
 
 }  // namespace
@@ -92,6 +116,9 @@ std::string SafetyBackupNote(const SafetyBackupOutcome& outcome, const char* ver
 // quorfwupdate update: a scan, then the update run on that installation.
 int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
 {
+    if (const int refused = RefuseWithoutConsent("update", arguments, context, {}); refused != kExitOk) {
+        return refused;
+    }
     int exitCode = kExitOk;
     const CliHost::Options hostOptions = CliOperation::EventHostOptions(arguments, context);
     auto operation = CliOperation::Prepare(arguments, context, hostOptions, exitCode);
@@ -102,6 +129,14 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
     CliHost& host = operation->host();
 
     if (!operation->RunToEnd(StartScan(model, host))) {
+        if (host.BusRead() && model.selector.empty()) {
+            // The bus was read fine and no package fits it: nothing is offered.
+            model.updateOutcome = UpdateOutcome{};
+            model.updateOutcome.nothingToDo = true;
+            context.resultError = "No package fits every station found; nothing was programmed.";
+            WriteResult(arguments, context, *operation, false, context.resultError);
+            return UpdateExitStatus(false, model.updateOutcome);
+        }
         WriteResult(arguments, context, *operation, false, "The scan failed; nothing was programmed.");
         return kExitFailed;
     }
@@ -113,8 +148,13 @@ int RunUpdateVerb(const CliArguments& arguments, CliContext& context)
         model.updateOutcome = UpdateOutcome{};
         model.updateOutcome.nothingToDo = true;
         host.ShowMessage(kTextNothingToUpdate, LoadUiString(kTextNothingToUpdate));
+        context.resultError = LoadUiString(kTextNothingToUpdate);
         WriteResult(arguments, context, *operation, false, {});
         return UpdateExitStatus(false, model.updateOutcome);
+    }
+    if (!AskBeforeWriting(arguments, context, UpdateQuestion(model))) {
+        context.err << "quorfwupdate update: not confirmed; nothing was programmed.\n";
+        return kExitUsage;
     }
     const bool ok = operation->RunToEnd(StartUpdate(model, host));
     std::string note = SafetyBackupNote(model.safetyBackupOutcome, "update", context);

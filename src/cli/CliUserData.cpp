@@ -35,14 +35,10 @@ void WriteUserDataResult(const CliArguments& arguments, CliContext& context, Cli
 {
     const std::vector<std::string> logLines = operation.host().TakeLogLines();
     if (arguments.json) {
-        CliJson result;
-        result["event"] = "result";
-        result["ok"] = ok;
-        result["converter"] = operation.converter();
+        context.result["converter"] = operation.converter();
         for (const auto& [key, value] : fields.items()) {
-            result[key] = value;
+            context.result[key] = value;
         }
-        context.out << JsonLine(result) << '\n';
         return;
     }
     std::ostream& textOut = IsStandardOutput(arguments.file) ? context.err : context.out;

@@ -19,7 +19,8 @@ namespace quorfw {
 // kExitOk when the verb may go on, else the exit status after a line on stderr.
 [[nodiscard]] int CheckOutputFile(const char* verb, const CliArguments& arguments, CliContext& context);
 
-// Prints the result: with --json one "result" event (ok, converter, then `fields`), else
+// Prints the result: with --json the members of the result event (converter, then `fields`;
+// RunCliVerb writes it), else
 // the text lines, and after a failure the update log entries of the run. With FILE "-" the
 // text goes to stderr: stdout carries the file.
 void WriteUserDataResult(const CliArguments& arguments, CliContext& context, CliOperation& operation, bool ok,

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <streambuf>
 
 #include "base/ProgramVersion.h"
 #include "cli/CliTrace.h"
@@ -20,8 +24,8 @@ constexpr CliVerb kVerbs[] = {
      "list the update packages of the package folder", "quorfwupdate packages --folder ~/packages"},
     {"scan", kScanOptions, "scan [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunScanVerb,
      "read the installation on the bus and show what the packages offer", "quorfwupdate scan --simulate"},
-    {"update", kScanOptions | kCliOptionPackage | kCliOptionSafety,
-     "update [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--no-safety-backup] "
+    {"update", kScanOptions | kCliOptionPackage | kCliOptionSafety | kCliOptionYes,
+     "update [--yes] [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--package INDEX|FILE] [--no-safety-backup] "
      "[--json]",
      RunUpdateVerb, "program the offered firmware into the stations of the installation",
      "quorfwupdate update --converter tty:/dev/ttyUSB0 --package 0"},
@@ -40,13 +44,13 @@ constexpr CliVerb kVerbs[] = {
     {"restore", kScanOptions | kCliOptionFile | kCliOptionYes | kCliOptionSafety | kCliOptionLatest,
      "restore FILE|--latest [--yes] [--no-safety-backup] [--converter ID] [--baud N] [--simulate[=FILE]] [--folder DIR] [--json]", RunRestoreVerb,
      "write the users and templates of a backup FILE into the unit", "quorfwupdate restore site-a.bin --yes"},
-    {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand | kCliOptionBaud,
-     "wiegand [--converter ID] [--baud N] [--simulate[=FILE]] [--json] [--oem-length N] [--oem-code N] "
+    {"wiegand", kCliOptionJson | kCliOptionSimulate | kCliOptionConverter | kCliOptionWiegand | kCliOptionBaud | kCliOptionYes,
+     "wiegand [--converter ID] [--baud N] [--simulate[=FILE]] [--json] [--yes] [--oem-length N] [--oem-code N] "
      "[--facility-length N] [--user-id-length N] [--facility-code N | --scanner K=SERIAL:CODE ...]",
      RunWiegandVerb, "show the unit's Wiegand output settings, or change them with the options",
      "quorfwupdate wiegand --simulate --facility-code 12"},
-    {"device-firmware", kScanOptions | kCliOptionPackage,
-     "device-firmware [--folder DIR] [--json] [--package ROW|FILE [--converter ID] [--baud N] [--simulate[=FILE]]]",
+    {"device-firmware", kScanOptions | kCliOptionPackage | kCliOptionYes,
+     "device-firmware [--folder DIR] [--json] [--package ROW|FILE [--yes] [--converter ID] [--baud N] [--simulate[=FILE]]]",
      RunDeviceFirmwareVerb, "list the scanner programs of the package folder, or program one into the scanners",
      "quorfwupdate device-firmware --package 0 --simulate"},
     {"download", kCliOptionJson | kCliOptionFolder | kCliOptionService,
@@ -190,24 +194,126 @@ std::string CliVerbHelp(const CliVerb& verb)
     return help;
 }
 
-int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
+namespace {
+
+// Passes stderr on unchanged and keeps its lines, so that a failure's result event can carry
+// the reason the verb gave there. Worker threads write too: the kept text has a lock.
+class StderrKeeper final : public std::streambuf {
+public:
+    explicit StderrKeeper(std::ostream& err) : err_(err), next_(err.rdbuf(this)) {}
+    ~StderrKeeper() override { err_.rdbuf(next_); }
+    StderrKeeper(const StderrKeeper&) = delete;
+    StderrKeeper& operator=(const StderrKeeper&) = delete;
+
+    // The last line that says why: not the usage synopsis, not an indented detail line, and
+    // without the program's "quorfwupdate VERB: " prefix.
+    [[nodiscard]] std::string Reason() const
+    {
+        std::lock_guard lock(mutex_);
+        std::istringstream lines(kept_);
+        std::string reason;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.rfind("usage:", 0) == 0 || line.front() == ' ') {
+                continue;
+            }
+            reason = line;
+        }
+        if (reason.rfind("quorfwupdate", 0) == 0) {
+            if (const std::size_t colon = reason.find(": "); colon != std::string::npos) {
+                reason.erase(0, colon + 2);
+            }
+        }
+        return reason;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char ch = traits_type::to_char_type(c);
+        Keep(&ch, 1);
+        return next_->sputc(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        Keep(text, count);
+        return next_->sputn(text, count);
+    }
+    int sync() override { return next_->pubsync(); }
+
+private:
+    void Keep(const char* text, std::streamsize count)
+    {
+        std::lock_guard lock(mutex_);
+        kept_.append(text, static_cast<std::size_t>(count));
+    }
+
+    std::ostream& err_;
+    std::streambuf* next_;
+    mutable std::mutex mutex_;
+    std::string kept_;
+};
+
+// --json anywhere before "--": a usage error is then answered with a result event too.
+bool AsksForJson(const std::vector<std::string>& words)
+{
+    for (const std::string& word : words) {
+        if (word == "--") {
+            return false;
+        }
+        if (word == "--json" || word == "-j") {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* ErrorCode(int status)
+{
+    switch (status) {
+    case kExitUsage:
+        return "usage";
+    case kExitNothingToDo:
+        return "nothing-to-do";
+    case kExitOutputFailed:
+        return "output-failed";
+    case kExitInterrupted:
+        return "interrupted";
+    case kExitTerminated:
+        return "terminated";
+    default:
+        return "failed";
+    }
+}
+
+struct VerbRun {
+    int status = kExitOk;
+    bool ran = false;        // the verb ran: the run state settles its status
+    bool resultDue = false;  // a verb or usage error: --json ends with a result event
+};
+
+// Runs what the words ask for. `trace` is made once the verb's options are known and lives
+// on with the caller, who writes the settled exit status into it.
+VerbRun RunWords(const std::vector<std::string>& words, CliContext& context, std::optional<CliTrace>& trace)
 {
     if (words.empty()) {
         context.err << CliUsage();
-        return kExitUsage;
+        return {kExitUsage, false, false};
     }
     if (words.size() == 1 && words[0] == "--version") {
         context.out << "quorfwupdate " << kProgramVersion << '\n';
-        return kExitOk;
+        return {kExitOk, false, false};
     }
     const std::optional<std::size_t> position = CliVerbPosition(words);
     if (!position) {
         if (HelpAsked(words)) {
             context.out << CliHelp();
-            return kExitOk;
+            return {kExitOk, false, false};
         }
         context.err << "quorfwupdate: no command given\n" << CliUsage();
-        return kExitUsage;
+        return {kExitUsage, false, true};
     }
     const std::string& name = words[*position];
     if (name == "help") {
@@ -216,23 +322,23 @@ int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
         const std::optional<std::size_t> topic = CliVerbPosition(after);
         if (!topic) {
             context.out << CliHelp();
-            return kExitOk;
+            return {kExitOk, false, false};
         }
         if (const CliVerb* verb = FindCliVerb(after[*topic])) {
             context.out << CliVerbHelp(*verb);
-            return kExitOk;
+            return {kExitOk, false, false};
         }
         context.err << "quorfwupdate help: unknown command: " << after[*topic] << '\n' << CliUsage();
-        return kExitUsage;
+        return {kExitUsage, false, true};
     }
     const CliVerb* verb = FindCliVerb(name);
     if (verb == nullptr) {
         context.err << "quorfwupdate: unknown command: " << name << '\n' << CliUsage();
-        return kExitUsage;
+        return {kExitUsage, false, true};
     }
     if (HelpAsked(words)) {
         context.out << CliVerbHelp(*verb);
-        return kExitOk;
+        return {kExitOk, false, false};
     }
     std::vector<std::string> rest(words.begin(), words.end());
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(*position));
@@ -241,30 +347,87 @@ int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
         context.err << "quorfwupdate " << verb->name << ": " << parsed.error << "\n"
                     << "usage: quorfwupdate " << verb->synopsis << "\n"
                     << "(quorfwupdate " << verb->name << " --help lists the options)\n";
-        return kExitUsage;
+        return {kExitUsage, false, true};
     }
     const CliArguments& arguments = *parsed.arguments;
-    CliTrace trace(context.clock, context.run, arguments.verbose);
+    trace.emplace(context.clock, context.run, arguments.verbose);
     if (arguments.log) {
-        if (const std::string refusal = trace.OpenLog(*arguments.log); !refusal.empty()) {
+        if (const std::string refusal = trace->OpenLog(*arguments.log); !refusal.empty()) {
             context.err << "quorfwupdate " << verb->name << ": --log: " << refusal << '\n';
-            return kExitUsage;
+            return {kExitUsage, false, true};
         }
     }
     std::string commandLine = "quorfwupdate";
     for (const std::string& word : words) {
         commandLine += ' ' + word;
     }
-    trace.FileLine("run: " + commandLine);
+    trace->FileLine("run: " + commandLine);
     context.quiet = arguments.quiet;
-    context.trace = trace.Active() ? &trace : nullptr;
+    context.trace = trace->Active() ? &*trace : nullptr;
     const int status = verb->run(arguments, context);
     context.trace = nullptr;
-    // A closed pipe on stdout ended the printing, never the operation; the status says so.
+    return {status, true, true};
+}
+
+}  // namespace
+
+std::string ResultEventLine(int status, const CliJson& members, const std::string& reason)
+{
+    CliJson result = CliJson::object();
+    result["ok"] = status == kExitOk;
+    for (const auto& [key, value] : members.items()) {
+        if (key != "ok" && key != "error") {
+            result[key] = value;
+        }
+    }
+    if (status != kExitOk) {
+        result["error"] = {{"code", ErrorCode(status)}, {"message", reason}};
+    }
+    return EventLine("result", result);
+}
+
+int RunCliVerb(const std::vector<std::string>& words, CliContext& context)
+{
+    std::optional<CliTrace> trace;
+    const auto traced = [&trace](int exitStatus) {
+        if (trace) {
+            trace->FileLine("exit status " + std::to_string(exitStatus));
+        }
+        return exitStatus;
+    };
+    if (!AsksForJson(words)) {
+        const VerbRun run = RunWords(words, context, trace);
+        if (!run.ran) {
+            return traced(run.status);
+        }
+        // A closed pipe on stdout ended the printing, never the operation; the status says so.
+        context.out.flush();
+        return traced(context.run.ExitStatus(run.status, !context.out.good(), context.err));
+    }
+    std::optional<StderrKeeper> keeper(std::in_place, context.err);
+    const VerbRun run = RunWords(words, context, trace);
+    const std::string reason = keeper->Reason();
+    keeper.reset();
+    if (!run.resultDue) {
+        return traced(run.status);
+    }
+    // The status as it will be, but for the output that may yet fail: what decides it
+    // (a stop by signal, a log not written) is the result's reason.
+    std::ostringstream settling;
+    const int settled = run.ran ? context.run.ExitStatus(run.status, false, settling) : run.status;
+    std::string why = !context.resultError.empty() ? context.resultError : reason;
+    if (settled != run.status) {
+        std::string first;
+        std::getline(std::istringstream(settling.str()), first);
+        why = first.rfind("quorfwupdate: ", 0) == 0 ? first.substr(14) : first;
+    }
+    if (why.empty()) {
+        why =
+            settled == kExitInterrupted || settled == kExitTerminated ? "stopped by a signal" : "the operation failed";
+    }
+    context.out << ResultEventLine(settled, context.result, why) << '\n';
     context.out.flush();
-    const int exitStatus = context.run.ExitStatus(status, !context.out.good(), context.err);
-    trace.FileLine("exit status " + std::to_string(exitStatus));
-    return exitStatus;
+    return traced(run.ran ? context.run.ExitStatus(run.status, !context.out.good(), context.err) : run.status);
 }
 
 }  // namespace quorfw

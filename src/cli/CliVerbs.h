@@ -8,6 +8,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliContext.h"
+#include "cli/CliJson.h"
 
 namespace quorfw {
 
@@ -64,6 +65,10 @@ struct SafetyBackupOutcome;
 // Where the verb stands among the words: the first that is neither an option nor an
 // option's value, before any "--". Options may stand before the verb as well as after it.
 [[nodiscard]] std::optional<std::size_t> CliVerbPosition(const std::vector<std::string>& words);
+// The one result event a --json run ends with: "ok" is true exactly when the exit status is
+// 0; the verb's members follow; a run that did not succeed adds "error": its code by the exit
+// status ("failed", "usage", "nothing-to-do", ...) and the reason.
+[[nodiscard]] std::string ResultEventLine(int status, const CliJson& members, const std::string& reason);
 
 // Runs the verb named by words[0] with the rest of the words; kExitUsage with the usage
 // on context.err for an unknown verb or refused options. The verb's status is settled with

@@ -8,6 +8,7 @@
 #include "base/UiStrings.h"
 #include "cli/CliJson.h"
 #include "cli/CliOperation.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliVerbs.h"
 #include "bus/DeviceTypes.h"
 #include "model/MainCommands.h"
@@ -105,7 +106,7 @@ Json SettingsJson(const WiegandSettings& s)
             {"facilityCodeLength", s.facilityCodeLength},
             {"userIdLength", s.userIdLength},
             {"facilityCode", s.facilityCode},
-            {"totalBits", s.totalBits},
+            {"totalBits", TotalFrameBits(s.totalBits)},
             {"scanners", scanners}};
 }
 
@@ -236,6 +237,23 @@ std::optional<std::string> EmptyValue(const std::vector<CliSetting>& settings)
     return std::nullopt;
 }
 
+// The settings to be written, in short, for the question before writing.
+std::string SettingsSummary(const WiegandSettings& s)
+{
+    std::string text = "OEM " + std::to_string(int{s.oemCodeLength}) + "/" + std::to_string(int{s.oemCode}) +
+                       ", facility code length " + std::to_string(int{s.facilityCodeLength}) + ", user id length " +
+                       std::to_string(int{s.userIdLength}) + ", " + TotalFrameLengthText(s.totalBits);
+    if (!s.PerScannerMode()) {
+        return text + ", facility code " + std::to_string(s.facilityCode);
+    }
+    for (std::size_t i = 0; i < kWiegandScanners; ++i) {
+        if (!s.scannerSerial[i].empty()) {
+            text += ", " + s.scannerSerial[i] + ":" + std::to_string(s.scannerFacilityCode[i]);
+        }
+    }
+    return text;
+}
+
 Json UnitJson(const MainModel& model)
 {
     return {{"serial", model.displayed.unit.serial},
@@ -269,9 +287,7 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
     if (model.displayed.unit.present == 0) {
         context.err << "quorfwupdate wiegand: no control unit was found (see the update log for the details); nothing "
                        "was sent\n";
-        if (arguments.json) {
-            context.out << JsonLine({{"ok", false}, {"converter", operation->converter()}, {"written", false}}) << '\n';
-        }
+        context.result = {{"converter", operation->converter()}, {"written", false}};
         return kExitFailed;
     }
     if (model.displayed.unit.type != kUnitTypeWiegand) {
@@ -283,14 +299,11 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
 
     const WiegandSettings scanned = WiegandSettingsFromUnit(model.displayed);
     if (arguments.settings.empty()) {
-        if (arguments.json) {
-            context.out << JsonLine({{"ok", true},
-                                     {"converter", operation->converter()},
-                                     {"unit", UnitJson(model)},
-                                     {"written", false},
-                                     {"settings", SettingsJson(scanned)}})
-                        << '\n';
-        } else {
+        context.result = {{"converter", operation->converter()},
+                          {"unit", UnitJson(model)},
+                          {"written", false},
+                          {"settings", SettingsJson(scanned)}};
+        if (!arguments.json) {
             context.out << "Converter " << operation->converter() << '\n';
             WriteSettingsText(context.out, scanned);
         }
@@ -314,18 +327,14 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
             context.err << OptionOfField(*failed) << ": \"" << text << "\" is not accepted.";
         }
         context.err << " Nothing was sent.\n";
-        if (arguments.json) {
-            context.out << JsonLine({{"ok", false},
-                                     {"converter", operation->converter()},
-                                     {"written", false},
-                                     {"invalid",
-                                      {{"id", kTextWiegandInvalid},
-                                       {"text", message},
-                                       {"field", KeyOfField(*failed)},
-                                       {"option", OptionOfField(*failed)},
-                                       {"value", text}}}})
-                        << '\n';
-        }
+        context.result = {{"converter", operation->converter()},
+                          {"written", false},
+                          {"invalid",
+                           {{"id", kTextWiegandInvalid},
+                            {"text", message},
+                            {"field", KeyOfField(*failed)},
+                            {"option", OptionOfField(*failed)},
+                            {"value", text}}}};
         return kExitUsage;
     }
 
@@ -333,22 +342,29 @@ int RunWiegandVerb(const CliArguments& arguments, CliContext& context)
         context.err << "quorfwupdate wiegand: the Wiegand command is not available now\n";
         return kExitFailed;
     }
+    // Checked once the values were: a mistyped value is told as such, not as a missing --yes.
+    if (const int refused = RefuseWithoutConsent("wiegand", arguments, context, {}); refused != kExitOk) {
+        return refused;
+    }
+    if (!AskBeforeWriting(arguments, context,
+                          FormatUiString(kTextCliAskWiegand, model.displayed.unit.serial,
+                                         SettingsSummary(form.Settings())))) {
+        context.err << "quorfwupdate wiegand: not confirmed; nothing was sent.\n";
+        return kExitUsage;
+    }
     const bool written = operation->RunToEnd(StartWiegand(model, host, form.Settings()));
     const CliHost::Outcome outcome = host.LastOutcome();
     // What the displayed unit now holds is what was sent (a serial that does not start
     // with '9' was dropped).
     const WiegandSettings sent = WiegandSettingsFromUnit(model.displayed);
-    if (arguments.json) {
-        Json result = {{"ok", written},
-                       {"converter", operation->converter()},
-                       {"unit", UnitJson(model)},
-                       {"written", written},
-                       {"settings", SettingsJson(sent)}};
-        if (outcome.reported) {
-            result["outcome"] = {{"id", outcome.stringId}, {"text", outcome.text}, {"code", outcome.code}};
-        }
-        context.out << JsonLine(result) << '\n';
-    } else {
+    context.result = {{"converter", operation->converter()},
+                      {"unit", UnitJson(model)},
+                      {"written", written},
+                      {"settings", SettingsJson(sent)}};
+    if (outcome.reported) {
+        context.result["outcome"] = {{"id", outcome.stringId}, {"text", outcome.text}, {"code", outcome.code}};
+    }
+    if (!arguments.json) {
         context.out << "Converter " << operation->converter() << '\n';
         WriteSettingsText(context.out, sent);
         if (outcome.reported) {

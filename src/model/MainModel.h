@@ -37,6 +37,10 @@ struct RowCells {
     bool identityVisible = false;
     std::string available;
     std::string state;
+    // The state without translation, for scripts: "offered", "not-offered", "refused" (a
+    // version that is never replaced), "unit-notice", "done", "verified", "not-confirmed",
+    // "other-version"; empty with no state.
+    std::string stateCode;
     bool availabilityVisible = false;
     RestartCheck restartCheck = RestartCheck::None;
     // Bus address and type of the station the identity cells were last filled from (0 when

@@ -73,8 +73,9 @@ std::optional<AvailabilityDecision> DecideOffer(bool unitRow, std::uint32_t inst
 
 namespace {
 
-void WriteStateCell(MainModel& model, UpdateHost& host, int row, const std::string& text)
+void WriteStateCell(MainModel& model, UpdateHost& host, int row, const char* code, const std::string& text)
 {
+    model.Cells(row).stateCode = code;
     model.Cells(row).state = text;
     host.SetUpdateStateText(row, text);
 }
@@ -90,19 +91,23 @@ void ShowAvailabilityCells(MainModel& model, UpdateHost& host, int row, bool vis
 void SetUpdateState(MainModel& model, UpdateHost& host, int row, UpdateState state, std::uint32_t milliseconds)
 {
     std::string text;
+    const char* code = "";
     switch (state) {
     case UpdateState::Done:
         text = "Ok: " + std::to_string(milliseconds / 1000) + "s";
+        code = "done";
         break;
     case UpdateState::Offered:
         text = LoadUiString(kTextUpdateOffered);
+        code = "offered";
         model.SetAnyOffered();
         break;
     case UpdateState::NotOffered:
         text = LoadUiString(kTextUpdateNotOffered);
+        code = "not-offered";
         break;
     }
-    WriteStateCell(model, host, row, text);
+    WriteStateCell(model, host, row, code, text);
 }
 
 void SetRestartOutcome(MainModel& model, UpdateHost& host, int row, RestartCheck check,
@@ -110,13 +115,13 @@ void SetRestartOutcome(MainModel& model, UpdateHost& host, int row, RestartCheck
 {
     switch (check) {
     case RestartCheck::Verified:
-        WriteStateCell(model, host, row, LoadUiString(kTextStateVerified));
+        WriteStateCell(model, host, row, "verified", LoadUiString(kTextStateVerified));
         break;
     case RestartCheck::NotBack:
-        WriteStateCell(model, host, row, LoadUiString(kTextStateNotConfirmed));
+        WriteStateCell(model, host, row, "not-confirmed", LoadUiString(kTextStateNotConfirmed));
         break;
     case RestartCheck::OtherVersion:
-        WriteStateCell(model, host, row, FormatUiString(kTextStateOtherVersion, reportedVersion));
+        WriteStateCell(model, host, row, "other-version", FormatUiString(kTextStateOtherVersion, reportedVersion));
         break;
     case RestartCheck::None:
         break;
@@ -140,10 +145,10 @@ void DecideAvailability(MainModel& model, UpdateHost& host, int row, std::string
 
     switch (decision->cell) {
     case AvailabilityCell::Refused:
-        WriteStateCell(model, host, row, LoadUiString(kTextUpdateNotOffered));
+        WriteStateCell(model, host, row, "refused", LoadUiString(kTextUpdateNotOffered));
         break;
     case AvailabilityCell::UnitNotice:
-        WriteStateCell(model, host, row, LoadUiString(kTextUnitNotice));
+        WriteStateCell(model, host, row, "unit-notice", LoadUiString(kTextUnitNotice));
         break;
     case AvailabilityCell::Offered:
         SetUpdateState(model, host, row, UpdateState::Offered, 0);
@@ -152,7 +157,7 @@ void DecideAvailability(MainModel& model, UpdateHost& host, int row, std::string
         SetUpdateState(model, host, row, UpdateState::NotOffered, 0);
         break;
     case AvailabilityCell::Empty:
-        WriteStateCell(model, host, row, {});
+        WriteStateCell(model, host, row, "", {});
         break;
     }
 }

@@ -80,6 +80,10 @@ public:
     // device firmware programming), for a front end that tells the user: a text by string
     // id, as loaded and formatted, and the operation's result code (0: done as asked).
     virtual void ReportOutcome(std::uint32_t /*stringId*/, const std::string& /*text*/, int /*code*/) {}
+    // The scan has read the bus and the rows are decided (packageFits: some package fits the
+    // stations found). What follows is only the scan's closing wait, or its end: a front end
+    // that prints may show the installation now.
+    virtual void ScanRead(bool /*packageFits*/) {}
     // The site book could not be written (or was set aside damaged): said once per program
     // run, as a status text unless the front end has a better place for it.
     virtual void SiteBookNotice(const std::string& text) { SetStatusText(text); }

@@ -76,12 +76,17 @@ std::string ScannerSerialEntryText(const std::string& serial)
     return entry;
 }
 
+std::uint32_t TotalFrameBits(std::uint32_t totalBits)
+{
+    return totalBits == 0 ? 0 : totalBits + kParityBits;
+}
+
 std::string TotalFrameLengthText(std::uint32_t totalBits)
 {
     if (totalBits == 0) {
         return {};
     }
-    return std::to_string(totalBits + kParityBits) + " bit";
+    return std::to_string(TotalFrameBits(totalBits)) + " bit";
 }
 
 }  // namespace quorfw

@@ -59,7 +59,9 @@ void StoreWiegandSettings(const WiegandSettings& settings, DisplayedInstallation
 // character outside ASCII, which no serial number contains, becomes '?'.
 [[nodiscard]] std::string ScannerSerialEntryText(const std::string& serial);
 
-// The total frame length: "%d bit" of totalBits + 2 (the two parity bits); empty for 0.
+// The bits of a whole frame: totalBits and the two parity bits; 0 for no frame (totalBits 0).
+[[nodiscard]] std::uint32_t TotalFrameBits(std::uint32_t totalBits);
+// The total frame length: "%d bit" of TotalFrameBits; empty for 0.
 [[nodiscard]] std::string TotalFrameLengthText(std::uint32_t totalBits);
 
 }  // namespace quorfw

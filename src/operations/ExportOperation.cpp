@@ -23,7 +23,9 @@ bool Export(OperationContext& ctx)
 {
     MainModel& model = ctx.model;
     std::vector<LOGRECORD> records;
-    if (!ReadLogList(ctx.session, records) || records.empty()) {
+    const LogListRead read = ReadLogListTelling(ctx.session, records);
+    if (read != LogListRead::Read) {
+        model.userDataOutcome.logEmpty = read == LogListRead::Empty;
         return false;
     }
     UserDataSet& set = model.userData;

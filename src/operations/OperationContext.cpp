@@ -138,6 +138,7 @@ public:
         next_.ReportOutcome(stringId, text, code);
     }
     void SiteBookNotice(const std::string& text) override { next_.SiteBookNotice(text); }
+    void ScanRead(bool packageFits) override { next_.ScanRead(packageFits); }
     void OperationEnded(bool succeeded) override { next_.OperationEnded(succeeded); }
 
     std::optional<std::pair<std::uint32_t, std::string>> lastMessage;

@@ -120,6 +120,8 @@ private:
 
     OperationContext& ctx_;
     UpdateFile working_;
+    // The bus was read to the end and no package fits what it holds.
+    bool noPackageFits_ = false;
 };
 
 void ScanRun::Run()
@@ -164,6 +166,9 @@ void ScanRun::Run()
     }
     model.displayed.CopyUnitFrom(session);
     if (!scanOk) {
+        if (noPackageFits_) {
+            ctx_.host.ScanRead(false);
+        }
         End(false);
         return;
     }
@@ -181,6 +186,8 @@ void ScanRun::Run()
             SendHold();
         }
         ctx_.host.SetStatusText(FormatUiString(kTextScanEnded, StationsFound(session)));
+        // The rows are known before the closing wait (End): shown now, not 2 s later.
+        ctx_.host.ScanRead(true);
         End(true);
         return;
     }
@@ -286,6 +293,7 @@ bool ScanRun::ReadModules()
             ctx_.LogText(kTextNoPackageFits, text);
             ctx_.ShowStatus(text);
         }
+        noPackageFits_ = !ok;
     }
     return ok;
 }

@@ -146,7 +146,7 @@ bool ReadUserList(BusSession& session, UserListRead& users)
     return RunPagedRead(session, read);
 }
 
-bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records)
+LogListRead ReadLogListTelling(BusSession& session, std::vector<LOGRECORD>& records)
 {
     PagedRead read;
     read.fill = [&session](BusMessage& request, std::uint32_t block) {
@@ -154,8 +154,18 @@ bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records)
     };
     read.blockAnswer = kAnsDataBlock;
     read.emptyLength = kReadRequestLength;
+    // Counted here so that an empty log can be told from one that did not answer.
+    read.emptyCountsAsBlock = true;
     read.take = [&records](std::span<const std::uint8_t> data) { return TakeRecords(data, records); };
-    return RunPagedRead(session, read);
+    if (!RunPagedRead(session, read)) {
+        return LogListRead::Failed;
+    }
+    return records.empty() ? LogListRead::Empty : LogListRead::Read;
+}
+
+bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records)
+{
+    return ReadLogListTelling(session, records) == LogListRead::Read;
 }
 
 bool ReadDataBlock(BusSession& session, std::uint32_t selector, std::span<std::uint8_t> block)

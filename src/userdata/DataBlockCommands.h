@@ -32,6 +32,10 @@ struct UserListRead {
 // Appends the access log records. A log whose first answer is already empty fails.
 [[nodiscard]] bool ReadLogList(BusSession& session, std::vector<LOGRECORD>& records);
 
+// The same, telling an empty log (its first answer empty) from a read that failed.
+enum class LogListRead { Read, Empty, Failed };
+[[nodiscard]] LogListRead ReadLogListTelling(BusSession& session, std::vector<LOGRECORD>& records);
+
 // The size of the block a read selector delivers: 2 (40 bytes), 3 (104), 4 (17 or 33 by
 // the unit's version), 8 (1) or 9 (161); nothing for other selectors.
 [[nodiscard]] std::optional<std::size_t> ReadBlockSize(const BusSession& session, std::uint32_t selector);

@@ -19,6 +19,8 @@ struct UserDataOutcome {
     bool cancelled = false;
     // Export: log records written into the CSV file.
     std::uint32_t records = 0;
+    // Export: the log was read and holds no record (nothing to do, no file written).
+    bool logEmpty = false;
     // The message the operation ended with (0: none).
     std::uint32_t message = 0;
 };

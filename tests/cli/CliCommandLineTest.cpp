@@ -172,14 +172,14 @@ TEST_F(CliCommandLineTest, DoubleDashEndsTheOptions)
 TEST_F(CliCommandLineTest, QuietLeavesOnlyTheResultAndVerboseShowsEveryBusStep)
 {
     // Without the safety backup, whose file name differs from run to run.
-    ASSERT_EQ(Run({"update", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
+    ASSERT_EQ(Run({"update", "-y", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
     const std::string result = out_;
     // Not a terminal: plain lines, no bar.
     EXPECT_TRUE(Has(err_, "%  Step 1 of")) << err_;
     EXPECT_FALSE(Has(err_, "[#")) << err_;
     EXPECT_FALSE(Has(err_, "bus: ")) << err_;
 
-    ASSERT_EQ(Run({"-q", "update", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
+    ASSERT_EQ(Run({"-q", "update", "-y", "--simulate", "--no-safety-backup", "--folder", Folder()}), kExitOk) << err_;
     EXPECT_EQ(out_, result);
     EXPECT_FALSE(Has(err_, "%")) << err_;
     EXPECT_FALSE(Has(err_, "Step ")) << err_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,7 +82,7 @@ TEST_F(CliPtyTest, ScanThenUpdateThroughAPseudoTerminal)
     ASSERT_TRUE(json.contains("unit") && json["unit"].is_object());
     EXPECT_EQ(json["unit"].value("offered", true), false);
 
-    const ProcessResult update = RunTool({"update", "--converter", converter, "--folder", folder});
+    const ProcessResult update = RunTool({"update", "--yes", "--converter", converter, "--folder", folder});
     ASSERT_EQ(update.exitCode, 0) << update.out << update.err;
     EXPECT_NE(update.out.find("Update: ok"), std::string::npos) << update.out;
     EXPECT_NE(update.out.find("20050100005678 programmed and verified"), std::string::npos) << update.out;
@@ -89,6 +91,36 @@ TEST_F(CliPtyTest, ScanThenUpdateThroughAPseudoTerminal)
     EXPECT_NE(root_.Read("packages/UpdateLog-Report.txt").find("<barcode>20050100005678</barcode>"), std::string::npos);
     // Progress went to stderr.
     EXPECT_NE(update.err.find("%"), std::string::npos) << update.err;
+}
+
+// Writing settings asks the person at the terminal, naming the unit and what is written; "n"
+// sends nothing and exits with 2, a Ctrl-C at the question exits with 130 at once, nothing
+// sent. (The "y" that writes is shown in virtual time by test_cli_verbs.)
+TEST_F(CliPtyTest, AtATerminalTheWiegandWriteIsAskedFor)
+{
+    const char* source = std::getenv("QUORFW_SOURCE_DIR");
+    const std::string simulate =
+        "--simulate=" + std::string(source != nullptr ? source : ".") + "/data/installation-wiegand.json";
+    const struct {
+        const char* typed;
+        int exit;
+        const char* said;
+    } cases[] = {{"n\n", 2, "not confirmed; nothing was sent"}, {"\x03", 130, "SIGINT: not confirmed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exit);
+        const ProcessResult run =
+            RunAtTerminal({(binary_ / "bin/quorfwupdate").string(), "wiegand", simulate, "--facility-code", "7"},
+                          environment_, root_.Path(), "[y/N]", c.typed, std::chrono::seconds(60));
+        EXPECT_EQ(run.exitCode, c.exit) << run.err << run.out;
+        EXPECT_NE(run.err.find("Write the Wiegand settings into unit "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("facility code 7? [y/N]"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("written"), std::string::npos) << run.out;
+    }
+    // The site book holds the scans only: no Wiegand operation was recorded.
+    const ProcessResult history = RunTool({"history", "--kind", "wiegand", "--json"});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_NE(history.out.find(R"("operations":[])"), std::string::npos) << history.out;
 }
 
 }  // namespace

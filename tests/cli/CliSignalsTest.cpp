@@ -72,7 +72,8 @@ protected:
 
     std::vector<std::string> Update() const
     {
-        return {program_.string(), "update", "--simulate", "--json", "--folder", (root_ / "packages").string()};
+        return {
+            program_.string(), "update", "--yes", "--simulate", "--json", "--folder", (root_ / "packages").string()};
     }
 
     std::string Log() const { return root_.Read("packages/UpdateLog.txt"); }
@@ -104,7 +105,11 @@ TEST_F(CliSignalsTest, AStopSignalEndsTheTransferAtABlockAndTheProgramWithItsSta
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_NE(result.err.find(std::string(c.name) + ": stopping"), std::string::npos) << result.err;
         // The rows as they are now: nothing claimed.
-        EXPECT_NE(result.out.find(R"({"event":"result","ok":false)"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(std::string(R"({"event":"result","schema":1,"ok":false,)")), std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(c.exitCode == 130 ? R"("code":"interrupted")" : R"("code":"terminated")"),
+                  std::string::npos)
+            << result.out;
         const std::string log = Log();
         EXPECT_NE(log.find(std::string("Stopped by the user (") + c.name + ") at: "), std::string::npos) << log;
         EXPECT_NE(log.find("Programming 10030100001234"), std::string::npos) << log;
@@ -160,7 +165,17 @@ TEST_F(CliSignalsTest, ConvertersAreListedFromTheDeviceFolderOnly)
     const ProcessResult converters =
         RunProgram({program_.string(), "converters", "--json"}, Environment(), root_.Path());
     ASSERT_EQ(converters.exitCode, 0) << converters.err;
-    EXPECT_EQ(converters.out, R"({"ok":true,"converters":["tty:)" + (root_ / "dev/ttyUSB0").string() + R"("]})" + "\n");
+    const std::string node = (root_ / "dev/ttyUSB0").string();
+    EXPECT_EQ(converters.out.rfind(R"({"event":"result","schema":1,"ok":true,"converters":[{"kind":"tty","id":"tty:)" +
+                                       node + R"(",)",
+                                   0),
+              0u)
+        << converters.out;
+    // Nothing of the host's sysfs is read for a node outside /dev.
+    EXPECT_NE(converters.out.find(R"("usbSerial":null,"canOpen":true,"reason":null,"group":null,"detail":null}]})"),
+              std::string::npos)
+        << converters.out;
+    EXPECT_EQ(converters.out.find(R"("kind")"), converters.out.rfind(R"("kind")")) << "one converter only";
 }
 
 }  // namespace

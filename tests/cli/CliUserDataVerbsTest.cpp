@@ -238,9 +238,8 @@ TEST_F(CliUserDataVerbsTest, ExportWritesTheCsvAndSaysWhenTheLogIsEmpty)
     EXPECT_EQ(Contents(Path("log.csv")).substr(0, 4), "No.;");
 
     installation->Commands().Store().log.clear();
-    EXPECT_EQ(Run({"export", Path("empty.csv")}), kExitFailed);
-    EXPECT_NE(Out().find("the access log is empty or could not be read; no file was written"), std::string::npos)
-        << Out();
+    EXPECT_EQ(Run({"export", Path("empty.csv")}), kExitNothingToDo);
+    EXPECT_NE(Out().find("the access log is empty; nothing to export"), std::string::npos) << Out();
     EXPECT_FALSE(std::filesystem::exists(Path("empty.csv")));
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -176,7 +177,10 @@ TEST_F(CliVerbsTest, ConvertersListsTheSimulation)
     EXPECT_EQ(Run({"converters", "--simulate", "--json"}), kExitOk);
     const Json listing = ParseJson(Out());
     ASSERT_TRUE(listing.contains("converters"));
-    EXPECT_EQ(listing["converters"], Json::array({"sim"}));
+    ASSERT_EQ(listing["converters"].size(), 1u);
+    EXPECT_EQ(listing["converters"][0]["id"], "sim");
+    EXPECT_EQ(listing["converters"][0]["kind"], "sim");
+    EXPECT_EQ(listing["converters"][0]["canOpen"], true);
 }
 
 TEST_F(CliVerbsTest, PackagesNamesUnreadableFiles)
@@ -214,7 +218,7 @@ TEST_F(CliVerbsTest, JsonOutputKeepsMemberOrderAndReplacesBytesThatAreNotUtf8)
                              R"({"section":0,"version":"3.0.4.20"},{"section":3,"version":"6.4.10.0"},)"
                              R"({"section":7,"version":"2.5.4.0"},{"section":12,"version":"1.2.1.0"}]}]})"
                              "\n";
-    EXPECT_EQ(out.rfind(R"({"ok":true,"folder":")", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(R"({"event":"result","schema":1,"ok":true,"folder":")", 0), 0u) << out;
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(ParseJson(out)["packages"][0]["file"],
@@ -246,20 +250,25 @@ TEST_F(CliVerbsTest, ScanJsonDescribesTheInstallation)
 }
 
 // A technician scans before any package is there: every station the scan found is listed,
-// and the run still ends as failed because no package fits.
+// and the run ends with "nothing to do" because no package fits.
 TEST_F(CliVerbsTest, StationsAreListedWhenNoPackageFits)
 {
     const std::vector<std::string> serials = {"10030100001234", "20050100005678", "20060100009012", "30070100003456"};
-    for (const char* verb : {"scan", "update"}) {
+    for (const std::string verb : {"scan", "update --yes"}) {
         SCOPED_TRACE(verb);
-        EXPECT_EQ(Run({verb, "--simulate", "--folder", Folder()}), kExitFailed) << Err();
+        std::vector<std::string> words = {verb.substr(0, verb.find(' ')), "--simulate", "--folder", Folder()};
+        if (verb.find("--yes") != std::string::npos) {
+            words.emplace_back("--yes");
+        }
+        EXPECT_EQ(Run(words), kExitNothingToDo) << Err();
         for (const std::string& serial : serials) {
             EXPECT_NE(Out().find(serial), std::string::npos) << Out();
         }
         EXPECT_NE(Out().find("2     0x80345678  7     30070100003456  1.2.0.5"), std::string::npos) << Out();
         EXPECT_NE(Out().find("No package fits every station found."), std::string::npos);
 
-        ASSERT_EQ(Run({verb, "--simulate", "--folder", Folder(), "--json"}), kExitFailed) << Err();
+        words.emplace_back("--json");
+        ASSERT_EQ(Run(words), kExitNothingToDo) << Err();
         std::istringstream lines(Out());
         std::string line;
         std::string last;
@@ -290,14 +299,14 @@ TEST_F(CliVerbsTest, StationsAreListedWhenNoPackageFits)
 TEST_F(CliVerbsTest, UpdateJsonStreamsEventsAndEndsWithCheckedRows)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--json"}), kExitOk) << Err();
     std::istringstream lines(Out());
     std::string line;
     std::vector<Json> events;
     while (std::getline(lines, line)) {
         events.push_back(ParseJson(line));
         if (StringAt(events.back(), "event") == "steps") {
-            EXPECT_EQ(line.rfind(R"({"event":"steps","done":)", 0), 0u) << line;
+            EXPECT_EQ(line.rfind(R"({"event":"steps","schema":1,"done":)", 0), 0u) << line;
         }
     }
     ASSERT_FALSE(events.empty());
@@ -341,7 +350,7 @@ TEST_F(CliVerbsTest, UpdateExitsZeroOnlyWhenEveryProgrammedStationIsVerified)
         SCOPED_TRACE(c.installation);
         std::filesystem::remove(Folder() + "/UpdateLog-Report.txt");
         const std::string simulate = "--simulate=" + DataFile(c.installation);
-        ASSERT_EQ(Run({"update", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
+        ASSERT_EQ(Run({"update", "--yes", simulate, "--folder", Folder(), "--json"}), c.exit) << Err();
         const std::string out = Out();
         const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
         EXPECT_EQ(result.value("ok", true), c.exit == kExitOk);
@@ -371,7 +380,7 @@ TEST_F(CliVerbsTest, InstallationsAndHistoryReadTheSiteBook)
 
     ASSERT_TRUE(settings.WriteString(kSettingUsername, "Ann"));
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    ASSERT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitOk) << Err();
+    ASSERT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitOk) << Err();
     clock.AdvanceMs(3'600'000);
     const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
     ASSERT_EQ(Run({"backup", backup, "--simulate", "--folder", Folder()}), kExitOk) << Err();
@@ -459,10 +468,10 @@ TEST_F(CliVerbsTest, ServiceReportNamesTheVisitInHtmlAndPdf)
                "articles = 100901\n[type 9]\nversion = 2.6.1.0\nwrap = composite\n"
                "data = generate firmware size=6K seed=31\ndata2 = generate firmware size=1K seed=32\n"
                "[section 4]\ndata = generate settings seed=4\n[section 5]\ndata = generate settings seed=5\n");
-    ASSERT_EQ(Run({"update", unitAlone, "--folder", Folder()}), kExitOk) << Out() << Err();
+    ASSERT_EQ(Run({"update", "--yes", unitAlone, "--folder", Folder()}), kExitOk) << Out() << Err();
     const std::string backup = (std::filesystem::path(Folder()) / "unit.bin").string();
     ASSERT_EQ(Run({"backup", backup, withScanner, "--folder", Folder()}), kExitOk) << Err();
-    ASSERT_EQ(Run({"wiegand", withScanner, "--facility-code", "77"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"wiegand", "--yes", withScanner, "--facility-code", "77"}), kExitOk) << Err();
     const std::string sha = FileSha256Hex(backup).value_or("?");
     ASSERT_EQ(Run({"history", "--json", "--unit", unit}), kExitOk) << Err();
     const Json history = ParseJson(Out())["operations"];
@@ -716,7 +725,7 @@ TEST_F(CliVerbsTest, UpdateWhoseLogOrReportCannotBeWrittenExitsWithOneAndTheReas
         std::filesystem::remove(folder / "UpdateLog-Report.txt");
         std::filesystem::create_symlink("/dev/full", folder / c.full);
 
-        EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitFailed) << Err();
+        EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitFailed) << Err();
         EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
         const std::string reason = "cannot write " + (folder / c.full).string() + ": No space left on device";
         // Told when it happened, once however many lines failed, and in the closing lines.
@@ -739,7 +748,7 @@ TEST_F(CliVerbsTest, UpdateInAReadOnlyPackageFolderExitsWithOneAndTheReason)
     if (::access(Folder().c_str(), W_OK) == 0) {
         GTEST_SKIP() << "the folder stays writable for this user";
     }
-    const int status = Run({"update", "--simulate", "--folder", Folder()});
+    const int status = Run({"update", "--yes", "--simulate", "--folder", Folder()});
     std::filesystem::permissions(Folder(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(status, kExitFailed) << Err();
     EXPECT_NE(Out().find("Update: ok"), std::string::npos) << Out();
@@ -751,7 +760,7 @@ TEST_F(CliVerbsTest, UpdateInAReadOnlyPackageFolderExitsWithOneAndTheReason)
 TEST_F(CliVerbsTest, UpdateRefusesAPackageIndexTheSelectorDoesNotHave)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--package", "1"}), kExitUsage);
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--package", "1"}), kExitUsage);
     EXPECT_NE(Err().find("lists 1 package(s)"), std::string::npos) << Err();
 }
 
@@ -760,13 +769,13 @@ TEST_F(CliVerbsTest, UpdateWithNothingOfferedProgramsNothing)
 {
     AddPackage("same.qup", InstallationManifest(PackageVersions{"2.5.3.10", "6.4.9.1", "3.0.4.19", "1.2.0.5"}));
     const std::string nothing = LoadUiString(kTextNothingToUpdate).substr(0, 30);
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder()}), kExitNothingToDo) << Err();
     EXPECT_NE(Err().find(nothing), std::string::npos) << Err();
     EXPECT_NE(Out().find("Update: nothing to do"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Update: ok"), std::string::npos) << Out();
     EXPECT_EQ(Out().find("Programming"), std::string::npos);
 
-    EXPECT_EQ(Run({"update", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
+    EXPECT_EQ(Run({"update", "--yes", "--simulate", "--folder", Folder(), "--json"}), kExitNothingToDo) << Err();
     const std::string out = Out();
     EXPECT_NE(out.find(nothing), std::string::npos) << out;
     const Json result = ParseJson(out.substr(out.rfind('\n', out.size() - 2) + 1));
@@ -815,26 +824,28 @@ TEST_F(CliVerbsTest, WiegandShowsChecksAndWritesTheUnitSettings)
     const auto shown = nlohmann::json::parse(Out());
     EXPECT_EQ(shown["written"], false);
     EXPECT_EQ(shown["settings"]["facilityCodeLength"], 8);
-    EXPECT_EQ(shown["settings"]["totalBits"], 24);
+    // As the text shows it: the frame with its two parity bits.
+    EXPECT_EQ(shown["settings"]["totalBits"], 26);
     EXPECT_EQ(shown["settings"]["scanners"][0]["serial"], "93245500001111");
     EXPECT_EQ(shown["settings"]["scanners"][1]["facilityCode"], 18);
 
     // A refused value: message 3100 and the option, nothing sent (the log shows the scan only).
     std::filesystem::remove(Folder() + "/UpdateLog.txt");
-    EXPECT_EQ(Run({"wiegand", simulate, "--user-id-length", "2", "--oem-length", "34"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--user-id-length", "2", "--oem-length", "34"}), kExitUsage);
     EXPECT_NE(Err().find(LoadUiString(kTextWiegandInvalid)), std::string::npos) << Err();
     EXPECT_NE(Err().find("--oem-length: \"34\""), std::string::npos) << Err();
     EXPECT_EQ(Count(log(), LoadUiString(kTextScanStart)), 1u);
 
-    ASSERT_EQ(Run({"wiegand", simulate, "--facility-code", "7", "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"wiegand", "--yes", simulate, "--facility-code", "7", "--json"}), kExitOk) << Err();
     const auto written = nlohmann::json::parse(Out());
     EXPECT_EQ(written["written"], true);
     EXPECT_EQ(written["settings"]["facilityCode"], 7);
     EXPECT_EQ(written["settings"]["scanners"][0]["serial"], "");
     EXPECT_EQ(Count(log(), LoadUiString(kTextScanStart)), 3u);  // scan, scan, write
 
-    EXPECT_EQ(Run({"wiegand", simulate, "--facility-code", "7", "--scanner", "1=93245500001111:3"}), kExitUsage);
-    EXPECT_EQ(Run({"wiegand", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--facility-code", "7", "--scanner", "1=93245500001111:3"}),
+              kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", simulate, "--scanner", "5=93245500001111:3"}), kExitUsage);
 }
 
 // Values the dialog would refuse, and empty ones it would read as 0, never reach the unit:
@@ -896,7 +907,7 @@ TEST_F(CliVerbsTest, EmptyAndUnreadablePackageFolders)
 TEST_F(CliVerbsTest, WiegandRefusesAUnitOfAnotherType)
 {
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"wiegand", "--simulate", "--facility-code", "7"}), kExitUsage);
+    EXPECT_EQ(Run({"wiegand", "--yes", "--simulate", "--facility-code", "7"}), kExitUsage);
     EXPECT_NE(Err().find("is of type 3"), std::string::npos) << Err();
 }
 
@@ -914,7 +925,8 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(list["rows"][0]["file"], "device-firmware.qup");
 
     const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
-    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk) << Err();
+    ASSERT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "0", "--json"}), kExitOk)
+        << Err();
     std::vector<nlohmann::json> events;
     std::istringstream lines(Out());
     for (std::string line; std::getline(lines, line);) {
@@ -929,18 +941,19 @@ TEST_F(CliVerbsTest, DeviceFirmwareListsProgramsAndRefusesOtherScanners)
     EXPECT_EQ(events.back()["code"], 0);
     EXPECT_EQ(events.back()["package"]["title"], "Scanner firmware 6.5.0.0");
     EXPECT_EQ(events.back()["versionAfterRestart"], "6.5.0.0");
-    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "1"}), kExitUsage);
     // The same row by its file name, as `update --package` takes one too.
-    ASSERT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "device-firmware.qup", "--json"}),
+    ASSERT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "device-firmware.qup",
+                   "--json"}),
               kExitOk)
         << Err();
     EXPECT_NE(Out().find("\"file\":\"device-firmware.qup\""), std::string::npos) << Out();
-    EXPECT_EQ(Run({"device-firmware", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "other.qup"}), kExitUsage);
     EXPECT_NE(Err().find("no package of that file"), std::string::npos) << Err();
 
     // The built-in installation: slot 0 is a scanner of another article.
     AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
-    EXPECT_EQ(Run({"device-firmware", "--simulate", "--folder", Folder(), "--package", "0"}), kExitUsage);
+    EXPECT_EQ(Run({"device-firmware", "--yes", "--simulate", "--folder", Folder(), "--package", "0"}), kExitUsage);
     EXPECT_NE(Err().find("module slot 0 holds 20050100005678"), std::string::npos) << Err();
     EXPECT_EQ(Err().find("Programming"), std::string::npos) << Err();
 }
@@ -968,12 +981,12 @@ TEST_F(CliVerbsTest, DownloadFetchesNewPackagesSendsReportsAndStoresTheTime)
         << Err();
     const std::vector<nlohmann::json> events = JsonLines(Out());
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front(), (nlohmann::json{{"event", "request"}, {"code", "ZQ"}}));
+    EXPECT_EQ(events.front(), (nlohmann::json{{"event", "request"}, {"schema", 1}, {"code", "ZQ"}}));
     EXPECT_EQ(events[events.size() - 2]["id"], kTextPackagesDownloaded);
     const std::string output = Out();
     const std::string lastLine = output.substr(output.rfind('\n', output.size() - 2) + 1);
-    EXPECT_EQ(lastLine, R"({"event":"result","ok":true,"downloadResult":1,"programUpdated":false,)"
-                        R"("downloaded":["zq-3.qup"],"reportsSent":1,"reportsKept":0})"
+    EXPECT_EQ(lastLine, R"({"event":"result","schema":1,"ok":true,"downloadResult":1,"programUpdated":false,)"
+                        R"("downloaded":["zq-3.qup"],"failedDownloads":0,"reportsSent":1,"reportsKept":0})"
                         "\n");
     std::ifstream file(std::filesystem::path(Folder()) / "zq-3.qup");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "package");
@@ -994,6 +1007,28 @@ TEST_F(CliVerbsTest, ADownloadCutOffSaysWhatFailedKeepsNothingAndFails)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder()) / "zq-3.qup"));
 }
 
+// A file the service offers at an address outside the package folder is not fetched: the
+// run fails as it does for a transfer that broke off, and the result counts it.
+TEST_F(CliVerbsTest, ADownloadWithARefusedAddressFails)
+{
+    LocalService service;
+    service.files.Write("zq-3.qup", "package");
+    service.simulator.Offer("ZQ", "zq-3.qup");
+    service.simulator.OfferAddress("QBX", "http://127.0.0.1/files/..\\x.qup");
+    EXPECT_EQ(Run({"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder(),
+                   "--json"}),
+              kExitFailed);
+    const std::vector<nlohmann::json> events = JsonLines(Out());
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const nlohmann::json& e) {
+        return e["event"] == "refused";
+    })) << Out();
+    EXPECT_EQ(events.back()["ok"], false);
+    EXPECT_EQ(events.back()["failedDownloads"], 1);
+    EXPECT_EQ(events.back()["downloaded"], nlohmann::json::array({"zq-3.qup"}));
+    EXPECT_EQ(events.back()["error"]["code"], "failed");
+}
+
 TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 {
     const std::string service = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
@@ -1003,6 +1038,301 @@ TEST_F(CliVerbsTest, DownloadWithoutTheServiceSaysSoAndFails)
 
     EXPECT_EQ(Run({"download", "--service", "127.0.0.1:port", "--folder", Folder()}), kExitUsage);
     EXPECT_NE(Err().find("--service"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorfw::test
+
+namespace quorfw::test {
+namespace {
+
+// Each verb that writes to the installation asks first, naming what goes where; only a yes
+// writes, and without a terminal --yes is needed. The site book shows what was written.
+TEST_F(CliVerbsTest, VerbsThatWriteAskFirst)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildPackageFromManifestFile(DataFile("device-firmware.qupm"), false, bytes, error)) << error;
+    WriteFile("device-firmware.qup", std::string(bytes.begin(), bytes.end()));
+    const struct {
+        std::vector<std::string> words;
+        const char* kind;  // of the site book entry a write leaves
+        const char* question;
+    } cases[] = {
+        {{"update", "--simulate", "--folder", Folder()},
+         "update",
+         "Program 4 station(s) of unit 10030100001234 with the package all.qup: 10030100001234 2.5.3.10 -> "
+         "2.5.4.0, 20050100005678 6.4.9.1 -> 6.4.10.0, "},
+        {{"wiegand", "--simulate=" + DataFile("installation-wiegand.json"), "--facility-code", "7"},
+         "wiegand",
+         "Write the Wiegand settings into unit "},
+        {{"device-firmware", "--simulate=" + DataFile("installation-scanner.json"), "--folder", Folder(), "--package",
+          "0"},
+         "device-firmware",
+         "Program the device firmware "},
+    };
+    const auto written = [this](const char* kind) {
+        EXPECT_EQ(Run({"history", "--kind", kind, "--json"}), kExitOk) << Err();
+        return ParseJson(Out())["operations"].size();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // No terminal and no --yes: refused before anything is sent.
+        EXPECT_EQ(Run(c.words), kExitUsage);
+        EXPECT_NE(Err().find("--yes"), std::string::npos) << Err();
+        EXPECT_EQ(Err().find("[y/N]"), std::string::npos) << Err();
+        for (const char* no : {"n\n", "", "yess\n"}) {
+            EXPECT_EQ(Run(c.words, no), kExitUsage) << Err();
+            EXPECT_NE(Err().find(c.question), std::string::npos) << Err();
+            EXPECT_NE(Err().find("not confirmed; nothing was"), std::string::npos) << Err();
+        }
+        EXPECT_EQ(written(c.kind), 0u);
+        EXPECT_EQ(Run(c.words, " Yes\n"), kExitOk) << Err();
+        EXPECT_EQ(written(c.kind), 1u);
+    }
+}
+
+// The events as packaging/quorfwupdate-events.json describes them (see its "about").
+class EventShapes {
+public:
+    explicit EventShapes(Json description) : d_(std::move(description)) {}
+
+    // Empty when the line fits the description of the verb's output; else why not.
+    [[nodiscard]] std::string Check(const std::string& verb, const Json& line) const
+    {
+        if (!line.is_object()) {
+            return "not an object";
+        }
+        const std::string name = line.value("event", "");
+        if (!d_["events"].contains(name)) {
+            return "undocumented event \"" + name + "\"";
+        }
+        Json members = d_["every"];
+        for (const auto& [key, type] : d_["events"][name].items()) {
+            members[key] = type;
+        }
+        if (line.value("schema", 0) != d_["schema"]) {
+            return "schema is not " + d_["schema"].dump();
+        }
+        if (name != "result") {
+            return Members(line, members, {}, name);
+        }
+        const bool ok = line.value("ok", false);
+        if (ok == line.contains("error")) {
+            return ok ? "a result with ok true carries an error" : "a result with ok false lacks its error";
+        }
+        if (!d_["results"].contains(verb) && ok) {
+            return "no result described for " + verb;
+        }
+        // An unknown verb has no members of its own.
+        Json verbMembers = d_["results"].contains(verb) ? d_["results"][verb] : Json::object();
+        if (!ok) {
+            // A verb's own members may be missing after a failure (a usage error has none).
+            for (auto& [key, type] : verbMembers.items()) {
+                type = Optional(type.get<std::string>());
+            }
+        }
+        return Members(line, members, verbMembers, "result");
+    }
+
+private:
+    static std::string Optional(const std::string& type) { return type.back() == '?' ? type : type + "?"; }
+
+    [[nodiscard]] std::string Members(const Json& object, const Json& members, const Json& more,
+                                      const std::string& where) const
+    {
+        const auto typeOf = [&](const std::string& key) -> std::optional<std::string> {
+            if (members.contains(key)) {
+                return members[key].get<std::string>();
+            }
+            if (more.is_object() && more.contains(key)) {
+                return more[key].get<std::string>();
+            }
+            return std::nullopt;
+        };
+        for (const auto& [key, value] : object.items()) {
+            const auto type = typeOf(key);
+            if (!type) {
+                return where + "." + key + ": undocumented member";
+            }
+            const std::string plain = type->back() == '?' ? type->substr(0, type->size() - 1) : *type;
+            if (const std::string why = Value(value, plain, where + "." + key); !why.empty()) {
+                return why;
+            }
+        }
+        for (const Json* list : {&members, &more}) {
+            if (!list->is_object()) {
+                continue;
+            }
+            for (const auto& [key, type] : list->items()) {
+                if (type.get<std::string>().back() != '?' && !object.contains(key)) {
+                    return where + "." + key + ": missing";
+                }
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] std::string Value(const Json& value, const std::string& type, const std::string& where) const
+    {
+        std::string whyNot;  // every alternative's reason
+        std::size_t start = 0;
+        while (start <= type.size()) {
+            const std::size_t bar = std::min(type.find('|', start), type.size());
+            const std::string one = type.substr(start, bar - start);
+            start = bar + 1;
+            std::string why;
+            if (one == "string" || one == "integer" || one == "number" || one == "boolean" || one == "null" ||
+                one == "object" || one == "array") {
+                const bool fits = (one == "string" && value.is_string()) ||
+                                  (one == "integer" && value.is_number_integer()) ||
+                                  (one == "number" && value.is_number()) || (one == "boolean" && value.is_boolean()) ||
+                                  (one == "null" && value.is_null()) || (one == "object" && value.is_object()) ||
+                                  (one == "array" && value.is_array());
+                why = fits ? std::string() : where + ": not " + one;
+            } else if (one.rfind("array<", 0) == 0) {
+                const std::string item = one.substr(6, one.size() - 7);
+                why = value.is_array() ? std::string() : where + ": not an array";
+                for (std::size_t i = 0; why.empty() && i < value.size(); ++i) {
+                    why = Value(value[i], item, where + "[" + std::to_string(i) + "]");
+                }
+            } else if (d_["objects"].contains(one)) {
+                why = value.is_object() ? Members(value, d_["objects"][one], {}, where) : where + ": not an object";
+            } else {
+                return where + ": the description names no type " + one;
+            }
+            if (why.empty()) {
+                return {};
+            }
+            whyNot += (whyNot.empty() ? "" : " / ") + why;
+        }
+        return whyNot;
+    }
+
+    Json d_;
+};
+
+Json EventsDescription()
+{
+    std::ifstream file(
+        std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR") : ".") +
+        "/packaging/quorfwupdate-events.json");
+    return Json::parse(file, nullptr, false);
+}
+
+// Every verb's --json output, on success and after refusals, against the one description
+// the manual page is written from: known events only, each member documented and of its
+// type, schema 1 on every line, and exactly one result event, last.
+TEST_F(CliVerbsTest, EveryVerbsJsonOutputFitsTheDescribedEvents)
+{
+    const Json description = EventsDescription();
+    ASSERT_TRUE(description.is_object());
+    const EventShapes shapes(description);
+
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}, "All"));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(BuildPackageFromManifestFile(DataFile("device-firmware.qupm"), false, bytes, error)) << error;
+    WriteFile("device-firmware.qup", std::string(bytes.begin(), bytes.end()));
+    LocalService service;
+    service.files.Write("zq-3.qup", "package");
+    service.simulator.Offer("ZQ", "zq-3.qup");
+
+    const std::string empty = Folder() + "/empty";
+    std::filesystem::create_directory(empty);
+    const std::string backup = Folder() + "/users.bin";
+    const std::string report = Folder() + "/report.html";
+    const std::string wiegand = "--simulate=" + DataFile("installation-wiegand.json");
+    const std::string scanner = "--simulate=" + DataFile("installation-scanner.json");
+    const struct {
+        std::vector<std::string> words;
+        int exit;
+    } cases[] = {
+        {{"converters", "--simulate"}, kExitOk},
+        {{"packages", "--folder", Folder()}, kExitOk},
+        {{"scan", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"update", "--yes", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"scan", "--simulate", "--folder", empty}, kExitNothingToDo},
+        {{"update", "--yes", "--simulate", "--folder", empty}, kExitNothingToDo},
+        {{"update", "--simulate", "--folder", Folder()}, kExitUsage},  // no --yes without a terminal
+        {{"backup", backup, "--simulate", "--folder", Folder()}, kExitOk},
+        {{"export", Folder() + "/log.csv", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"restore", backup, "--yes", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"restore", "--latest", "--yes", "--simulate", "--folder", Folder()}, kExitOk},
+        {{"service", "--yes", "--simulate", "--folder", Folder(), "--report", Folder() + "/visit.html"}, kExitOk},
+        {{"wiegand", wiegand}, kExitOk},
+        {{"wiegand", "--yes", wiegand, "--facility-code", "7"}, kExitOk},
+        {{"wiegand", wiegand, "--facility-length", "34"}, kExitUsage},
+        {{"device-firmware", "--folder", Folder()}, kExitOk},
+        {{"device-firmware", "--yes", scanner, "--folder", Folder(), "--package", "0"}, kExitOk},
+        {{"download", "--service", "127.0.0.1:" + std::to_string(service.port), "--folder", Folder()}, kExitOk},
+        {{"installations"}, kExitOk},
+        {{"history"}, kExitOk},
+        {{"service-report", "--unit", "10030100001234", "--out", report}, kExitOk},
+        {{"scan", "--no-such-option"}, kExitUsage},
+        {{"no-such-verb"}, kExitUsage},
+        {{"scan", "--folder", Folder()}, kExitFailed},  // no converter
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.emplace_back("--json");
+        SCOPED_TRACE(words[0] + " " + words[1 % words.size()]);
+        EXPECT_EQ(Run(words), c.exit) << Err();
+        std::istringstream lines(Out());
+        std::vector<Json> events;
+        for (std::string line; std::getline(lines, line);) {
+            events.push_back(ParseJson(line));
+            EXPECT_EQ(shapes.Check(words[0], events.back()), "") << line;
+        }
+        ASSERT_FALSE(events.empty()) << Err();
+        EXPECT_EQ(StringAt(events.back(), "event"), "result");
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const Json& e) { return StringAt(e, "event") == "result"; }),
+                  1);
+        EXPECT_EQ(events.back().value("ok", false), c.exit == kExitOk);
+        if (c.exit != kExitOk) {
+            EXPECT_FALSE(StringAt(events.back()["error"], "message").empty()) << events.back().dump();
+        }
+    }
+}
+
+// The manual page's JSON OUTPUT section names every event, member and object member of the
+// description, so that the description and the page cannot drift apart.
+TEST(CliManualPage, NamesEveryDescribedEventAndMember)
+{
+    const Json description = EventsDescription();
+    ASSERT_TRUE(description.is_object());
+    std::ifstream file(
+        std::string(std::getenv("QUORFW_SOURCE_DIR") != nullptr ? std::getenv("QUORFW_SOURCE_DIR") : ".") +
+        "/packaging/quorfwupdate.1");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t from = page.find(".SH \"JSON OUTPUT\"");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = page.substr(from, page.find("\n.SH ", from + 1) - from);
+    // roff writes a hyphen in a name as "\-".
+    const auto named = [&section](std::string name) {
+        for (std::size_t at = name.find('-'); at != std::string::npos; at = name.find('-', at + 2)) {
+            name.insert(at, "\\");
+        }
+        return section.find(".B " + name + "\n") != std::string::npos ||
+               section.find(".BR " + name + " ") != std::string::npos ||
+               section.find(".RB ( " + name + " ") != std::string::npos;
+    };
+    for (const char* group : {"every", "events", "results", "objects"}) {
+        for (const auto& [name, members] : description[group].items()) {
+            if (std::string_view(group) != "every") {
+                EXPECT_TRUE(named(name)) << group << ": " << name;
+            }
+            if (!members.is_object()) {
+                continue;
+            }
+            for (const auto& [member, type] : members.items()) {
+                EXPECT_TRUE(named(member)) << name << "." << member;
+            }
+        }
+    }
+    EXPECT_TRUE(named("event") && named("schema"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/UiStringIds.h"
 #include "bus/BusCommandCodes.h"
@@ -59,6 +60,32 @@ TEST_F(ScanTest, ShowsTheInstallationMarksNewerFirmwareAndHoldsTheUnit)
     EXPECT_EQ(host.ended, 1);
     EXPECT_FALSE(model->Busy());
     EXPECT_TRUE(model->selectorsEnabled);
+}
+
+// The rows are decided before the scan's closing wait, so that the command line can show
+// them 2 s earlier; a scan that does not read the bus to its end tells nothing.
+TEST_F(ScanTest, TellsTheReadInstallationBeforeTheClosingWait)
+{
+    AddPackage("all.qup", InstallationManifest(PackageVersions{}));
+    std::uint64_t readAtMs = 0;
+    host.onScanRead = [&](bool) {
+        readAtMs = clock.NowMs();
+        EXPECT_TRUE(model->displayed.UpdateOffered(0));
+        EXPECT_EQ(model->Cells(0).available, "6.4.10.0");
+        EXPECT_EQ(model->Cells(0).stateCode, "offered");
+        EXPECT_EQ(host.ended, 0);
+    };
+    ASSERT_TRUE(Scan());
+    EXPECT_EQ(host.scanReads, std::vector<bool>{true});
+    EXPECT_GE(clock.NowMs() - readAtMs, BusSession::kAwaitFrameMs);
+
+    // Read fine, nothing fits: told as such (the command line's "nothing to do").
+    std::filesystem::remove(model->packageFolder + "all.qup");
+    AddPackage("scanners.qup", InstallationManifest(PackageVersions{}, "Scanners", "200501 200601"));
+    host.onScanRead = nullptr;
+    host.scanReads.clear();
+    EXPECT_FALSE(Scan());
+    EXPECT_EQ(host.scanReads, std::vector<bool>{false});
 }
 
 TEST_F(ScanTest, ListsOnlyPackagesThatFitEveryStation)
@@ -122,7 +149,8 @@ TEST_F(ScanTest, SilentBusLogsAndFails)
     EXPECT_FALSE(Scan());
     const std::vector<std::uint32_t> expected = {kTextScanStart, kTextNoUnitAnswer, kTextScanFoundNothing};
     EXPECT_EQ(host.logIds, expected);
-    EXPECT_TRUE(host.messages.empty());  // scan only: no message
+    EXPECT_TRUE(host.messages.empty());   // scan only: no message
+    EXPECT_TRUE(host.scanReads.empty());  // not read: not "nothing fits"
 }
 
 }  // namespace

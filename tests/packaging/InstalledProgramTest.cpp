@@ -89,7 +89,9 @@ TEST_F(InstalledProgramTest, RunsFromTheInstalledPlaces)
 
     const ProcessResult converters = RunInstalled({"converters", "--simulate", "--json"});
     ASSERT_EQ(converters.exitCode, 0) << converters.out << converters.err;
-    EXPECT_EQ(nlohmann::json::parse(converters.out).at("converters"), nlohmann::json::array({"sim"})) << converters.out;
+    const nlohmann::json listed = nlohmann::json::parse(converters.out).at("converters");
+    ASSERT_EQ(listed.size(), 1u) << converters.out;
+    EXPECT_EQ(listed[0].at("id"), "sim") << converters.out;
 }
 
 // The installed bash completion, sourced by a bash without start-up files, completes from

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +63,91 @@ ProcessResult RunProgram(std::vector<std::string> words, std::vector<std::string
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadAll(outFile);
     result.err = ReadAll(errFile);
+    return result;
+}
+
+ProcessResult RunAtTerminal(std::vector<std::string> words, std::vector<std::string> environment,
+                            const std::filesystem::path& scratch, const std::string& prompt, const std::string& typed,
+                            std::chrono::milliseconds limit)
+{
+    ProcessResult result;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname(master) == nullptr) {
+        result.err = "no pseudo-terminal";
+        if (master >= 0) {
+            ::close(master);
+        }
+        return result;
+    }
+    const std::string slavePath = ::ptsname(master);
+    const auto outFile = scratch / "out.txt";
+    auto argv = Pointers(words);
+    auto envp = Pointers(environment);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A session of its own whose controlling terminal is the pty, so that a typed Ctrl-C
+        // reaches it as SIGINT; signals at their defaults whatever the runner set.
+        ::setsid();
+        const int slave = ::open(slavePath.c_str(), O_RDWR);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (slave < 0 || out < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) {
+            ::_exit(126);
+        }
+        ::dup2(slave, STDIN_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::signal(signal, SIG_DFL);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        ::close(master);
+        result.err = "cannot start " + words[0];
+        return result;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(master);
+            result.err += "\n[killed after the limit]";
+            return result;
+        }
+        pollfd pfd{master, POLLIN, 0};
+        if (::poll(&pfd, 1, 50) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                result.err.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        if (!answered && result.err.find(prompt) != std::string::npos) {
+            answered = true;
+            (void)!::write(master, typed.data(), typed.size());
+        }
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    // What the program wrote last.
+    for (pollfd pfd{master, POLLIN, 0}; ::poll(&pfd, 1, 0) > 0;) {
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        result.err.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadAll(outFile);
     return result;
 }
 

@@ -25,6 +25,14 @@ struct ProcessResult {
 ProcessResult RunProgram(std::vector<std::string> words, std::vector<std::string> environment,
                          const std::filesystem::path& scratch);
 
+// Runs words[0] as a person at a terminal would: its stdin and stderr are a pseudo-terminal
+// that is its controlling terminal, its stdout goes through out.txt in `scratch`. Once
+// `prompt` has appeared on the terminal, `typed` is typed (a "\x03" there is a Ctrl-C). `err`
+// holds what the terminal showed. Killed after `limit` (exit code -1 then).
+ProcessResult RunAtTerminal(std::vector<std::string> words, std::vector<std::string> environment,
+                            const std::filesystem::path& scratch, const std::string& prompt, const std::string& typed,
+                            std::chrono::milliseconds limit);
+
 // A program of the build running beside the test, for the tests that act on it while it runs
 // (signals, a closed output). Its stdout is a pipe the test reads line by line; its stderr
 // goes through err.txt in `scratch`. The signals the product handles start at their

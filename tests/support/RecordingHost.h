@@ -41,6 +41,9 @@ public:
     std::vector<std::pair<std::uint32_t, int>> outcomes;
     // The reasons of FileNotWritten calls.
     std::vector<std::string> filesNotWritten;
+    // ScanRead calls (packageFits), and what runs at each.
+    std::vector<bool> scanReads;
+    std::function<void(bool packageFits)> onScanRead;
 
     void ResetDisplay() override { ++resets; }
     void ShowRow(int, const RowIdentity&, bool) override {}
@@ -75,6 +78,13 @@ public:
         }
     }
     void FileNotWritten(const std::string& reason) override { filesNotWritten.push_back(reason); }
+    void ScanRead(bool packageFits) override
+    {
+        scanReads.push_back(packageFits);
+        if (onScanRead) {
+            onScanRead(packageFits);
+        }
+    }
     void ReportOutcome(std::uint32_t id, const std::string&, int code) override { outcomes.emplace_back(id, code); }
     void OperationEnded(bool succeeded) override
     {
