@@ -37,7 +37,7 @@ packages=$visit/packages
 mkdir -p "$packages" "$XDG_CONFIG_HOME/quor"
 printf '[Settings]\nUsername=Demo Technician\nShowDownload=0\n' >"$XDG_CONFIG_HOME/quor/quorFWupdate.conf"
 "$build/tools/qup-pack" data/quick/demo-installation.qupm "$packages/demo-installation.qup"
-(cd "$scratch" && "$build/bin/quorfwupdate" update --simulate --folder "$packages" >/dev/null &&
+(cd "$scratch" && "$build/bin/quorfwupdate" update --yes --simulate --folder "$packages" >/dev/null &&
   "$build/bin/quorfwupdate" backup "$visit/unit.bin" --simulate --folder "$packages" >/dev/null)
 unit=$("$build/bin/quorfwupdate" installations --json | sed -n 's/.*"unit":"\([0-9]*\)".*/\1/p')
 for locale in en_US de_DE hu_HU it_IT; do

@@ -141,10 +141,11 @@ int main(int argc, char** argv)
     QLabel* station = dlg.Grid().StationPicture(1);
     ok = SaveToolTip(*station, station->toolTip(), dir + "/station-tooltip.png") && ok;
 
-    // During the update: once module 0 is being programmed and its transfer is under way.
+    // During the update: once module 0 is being programmed (step 3, after the safety backup and
+    // the unit) and its transfer is under way.
     bool programming = false;
     bool grabbed = false;
-    QObject::connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, [&](int done, int) { programming = done == 2; });
+    QObject::connect(&dlg, &CModuleUpdate2Dlg::stepsShown, &dlg, [&](int done, int) { programming = done == 3; });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
         if (!grabbed && programming && dlg.model().SessionProgress() >= 40) {
