@@ -1,7 +1,9 @@
 // The estimate against the run it estimates, in virtual time on the simulated installation:
 // an update of the demo package (data/demo-installation.qupm) on the default installation,
-// and a backup of 500 users with two 800-byte templates each. Counters give both side by
-// side; the estimate should stay within 10 % of the run.
+// a backup of 500 users with two 800-byte templates each, and the demo update of a unit
+// holding those 500 users with its safety backup first (the site book knowing the unit's
+// last backup). Counters give both side by side; the estimate should stay within 10 % of the
+// run.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include "operations/ScanUpdateOperation.h"
 #include "operations/UpdateEstimate.h"
 #include "packages/PackageFolder.h"
+#include "sitebook/SiteBook.h"
 #include "sim/SimConverter.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/SimulatedBus.h"
@@ -126,6 +129,42 @@ void BM_EstimateBackup500Users(benchmark::State& state)
     Report(state, estimated, measured);
 }
 BENCHMARK(BM_EstimateBackup500Users)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EstimateDemoUpdateWithSafetyBackup500Users(benchmark::State& state)
+{
+    constexpr std::size_t kUsers = 500;
+    double estimated = 0;
+    double measured = 0;
+    double backupPart = 0;
+    for (auto _ : state) {
+        Bench bench;
+        test::FillUserStore(bench.installation->Commands().Store(), kUsers, 800, 0x70123456);
+        bench.model->siteBook = std::make_shared<SiteBook>(bench.folder / "sitebook.sqlite", bench.clock);
+        // The unit's last backup, so that the estimate knows its users and templates.
+        if (!bench.AddDemoPackage() ||
+            !bench.Run(StartBackup(*bench.model, bench.host, (bench.folder / "earlier.bin").string()))) {
+            state.SkipWithError("the earlier backup failed");
+            return;
+        }
+        bench.model->safetyBackup.enabled = true;
+        bench.model->safetyBackup.store = bench.folder / "Backups";
+        if (!bench.Run(StartScan(*bench.model, bench.host)) || !bench.model->updateEstimate) {
+            state.SkipWithError("scan offered nothing");
+            return;
+        }
+        estimated = bench.model->updateEstimate->updateSeconds;
+        backupPart = bench.model->updateEstimate->safetyBackupSeconds;
+        const std::uint64_t startMs = bench.clock.NowMs();
+        if (!bench.Run(StartUpdate(*bench.model, bench.host))) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        measured = static_cast<double>(bench.clock.NowMs() - startMs) / 1000;
+    }
+    Report(state, estimated, measured);
+    state.counters["safety_backup_estimate_s"] = backupPart;
+}
+BENCHMARK(BM_EstimateDemoUpdateWithSafetyBackup500Users)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorfw
