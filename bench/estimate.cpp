@@ -78,6 +78,23 @@ struct Bench : test::SimulatedBus {
         model->WaitForOperation();
         return model->lastOperationSucceeded;
     }
+
+    // Scans, keeps the scan's estimate, updates and measures the update in virtual time; the
+    // reason on failure.
+    std::string ScanAndUpdate(double& estimated, double& measured, double& backupPart)
+    {
+        if (!Run(StartScan(*model, host)) || !model->updateEstimate) {
+            return "scan offered nothing";
+        }
+        estimated = model->updateEstimate->updateSeconds;
+        backupPart = model->updateEstimate->safetyBackupSeconds;
+        const std::uint64_t startMs = clock.NowMs();
+        if (!Run(StartUpdate(*model, host))) {
+            return "update failed";
+        }
+        measured = static_cast<double>(clock.NowMs() - startMs) / 1000;
+        return {};
+    }
 };
 
 void Report(benchmark::State& state, double estimatedS, double measuredS)
@@ -93,18 +110,13 @@ void BM_EstimateDemoUpdate(benchmark::State& state)
     double measured = 0;
     for (auto _ : state) {
         Bench bench;
-        if (!bench.AddDemoPackage() || !bench.Run(StartScan(*bench.model, bench.host)) ||
-            !bench.model->updateEstimate) {
-            state.SkipWithError("scan offered nothing");
+        double backupPart = 0;
+        const std::string failure =
+            bench.AddDemoPackage() ? bench.ScanAndUpdate(estimated, measured, backupPart) : "no package";
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
-        estimated = bench.model->updateEstimate->updateSeconds;
-        const std::uint64_t startMs = bench.clock.NowMs();
-        if (!bench.Run(StartUpdate(*bench.model, bench.host))) {
-            state.SkipWithError("update failed");
-            return;
-        }
-        measured = static_cast<double>(bench.clock.NowMs() - startMs) / 1000;
     }
     Report(state, estimated, measured);
 }
@@ -148,18 +160,10 @@ void BM_EstimateDemoUpdateWithSafetyBackup500Users(benchmark::State& state)
         }
         bench.model->safetyBackup.enabled = true;
         bench.model->safetyBackup.store = bench.folder / "Backups";
-        if (!bench.Run(StartScan(*bench.model, bench.host)) || !bench.model->updateEstimate) {
-            state.SkipWithError("scan offered nothing");
+        if (const std::string failure = bench.ScanAndUpdate(estimated, measured, backupPart); !failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
-        estimated = bench.model->updateEstimate->updateSeconds;
-        backupPart = bench.model->updateEstimate->safetyBackupSeconds;
-        const std::uint64_t startMs = bench.clock.NowMs();
-        if (!bench.Run(StartUpdate(*bench.model, bench.host))) {
-            state.SkipWithError("update failed");
-            return;
-        }
-        measured = static_cast<double>(bench.clock.NowMs() - startMs) / 1000;
     }
     Report(state, estimated, measured);
     state.counters["safety_backup_estimate_s"] = backupPart;
