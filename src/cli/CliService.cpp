@@ -13,7 +13,7 @@
 #include "model/RunEstimate.h"
 #include "operations/ScanUpdateOperation.h"
 #include "operations/ServiceVisit.h"
-#include "reportpdf/ServiceReportFile.h"
+#include "cli/ServiceReportFile.h"
 #include "sitebook/SiteBook.h"
 
 namespace quorfw {

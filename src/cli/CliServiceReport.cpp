@@ -6,7 +6,7 @@
 #include "cli/CliJson.h"
 #include "cli/CliSiteBook.h"
 #include "cli/CliVerbs.h"
-#include "reportpdf/ServiceReportFile.h"
+#include "cli/ServiceReportFile.h"
 #include "sitebook/ServiceReport.h"
 
 namespace quorfw {

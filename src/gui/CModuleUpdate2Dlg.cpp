@@ -179,7 +179,7 @@ void CModuleUpdate2Dlg::BuildControls()
     deviceDlg_ = new CUpdDeviceDlg(context_.prompts, this);
     optionsDlg_ = new COptionDlg(context_.settings, context_.clock, context_.prompts, context_.programFolder, this);
     optionsDlg_->SetSiteBook(context_.siteBook);
-    siteBookDlg_ = new SiteBookDlg(context_.prompts, context_.clock, context_.openUrl, this);
+    siteBookDlg_ = new SiteBookDlg(context_.prompts, context_.clock, context_.openUrl, context_.writeReport, this);
     // Closed with OK: a run has ended and new packages may be in the folder.
     connect(optionsDlg_, &QDialog::accepted, this, &CModuleUpdate2Dlg::ReloadPackages);
     // A run left going by Cancel holds the update command back until it has ended.

@@ -15,6 +15,7 @@
 #include "base/Environment.h"
 #include "model/MainModel.h"
 #include "model/UpdateHost.h"
+#include "operations/ServiceVisit.h"
 #include "gui/HelpCommand.h"
 #include "gui/OperationRunner.h"
 #include "gui/SessionProgressBar.h"
@@ -67,6 +68,9 @@ struct WindowContext {
     // The same book as read by the Site book dialog and the "last serviced" after a scan;
     // null when the window has none.
     std::shared_ptr<SiteBook> siteBookReader{};
+    // Writes a visit's service report as HTML or PDF (the program's entry hands in the command
+    // line's writer); without one, reports are not offered.
+    VisitReportWriter writeReport{};
 };
 
 // The main window: converter and package selectors, the installation grid, progress bar,

@@ -102,6 +102,7 @@ int RunDesktopWindow(int& argc, char** argv, const DesktopWindowSetup& setup)
         context.siteBook = siteBook;
         context.siteBookReader = siteBook;
     }
+    context.writeReport = setup.writeReport;
     CModuleUpdate2Dlg dlg(std::move(context));
     window = &dlg;
     dlg.exec();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/Environment.h"
+#include "operations/ServiceVisit.h"
 
 namespace quorfw {
 
@@ -17,6 +18,8 @@ struct DesktopWindowSetup {
     Clock& clock;
     Transport& transport;
     std::filesystem::path baudRateFile;
+    // The service report's file writer (HTML, or PDF through Qt's writer).
+    VisitReportWriter writeReport{};
 };
 
 // Exit status when there is no display to open the window on.

@@ -9,7 +9,6 @@
 #include "gui/WindowPrompts.h"
 #include "model/RunEstimate.h"
 #include "operations/ScanUpdateOperation.h"
-#include "reportpdf/ServiceReportFile.h"
 #include "sitebook/SiteBook.h"
 
 namespace quorfw {
@@ -119,7 +118,7 @@ bool ServiceVisitRunner::WriteReport()
         reportFailure_ = "no site book to make the report from";
         return false;
     }
-    reportFailure_ = WriteVisitReport(*book, serial, *file, nowMs, WriteServiceReportFile);
+    reportFailure_ = WriteVisitReport(*book, serial, *file, nowMs, context_.writeReport);
     if (reportFailure_.empty()) {
         reportFile_ = file->string();
     }

@@ -19,7 +19,6 @@
 #include "base/UiStrings.h"
 #include "gui/GuiText.h"
 #include "gui/WindowPrompts.h"
-#include "reportpdf/ServiceReportFile.h"
 #include "sitebook/ServiceReport.h"
 #include "sitebook/SiteBook.h"
 
@@ -58,8 +57,13 @@ QTreeWidgetItem* Row(std::initializer_list<std::string> cells)
 
 }  // namespace
 
-SiteBookDlg::SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl, QWidget* parent)
-    : QDialog(parent), prompts_(prompts), clock_(clock), openUrl_(std::move(openUrl))
+SiteBookDlg::SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl, VisitReportWriter writeReport,
+                         QWidget* parent)
+    : QDialog(parent),
+      prompts_(prompts),
+      clock_(clock),
+      openUrl_(std::move(openUrl)),
+      writeReport_(std::move(writeReport))
 {
     setObjectName(QStringLiteral("siteBookDialog"));
     setWindowTitle(UiText(kTextSiteBookTitle));
@@ -223,7 +227,7 @@ void SiteBookDlg::WriteReport()
     std::string error;
     const std::int64_t nowMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock_.WallTime().time_since_epoch()).count();
-    if (!WriteServiceReportFile(*visit, *file, nowMs, error)) {
+    if (!writeReport_ || !writeReport_(*visit, *file, nowMs, error)) {
         prompts_.Message(this, kTextSiteBookReportFailed, FormatUiString(kTextSiteBookReportFailed, *file, error),
                          MessageLook::Error);
     }

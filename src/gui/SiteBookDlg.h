@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/HelpCommand.h"
+#include "operations/ServiceVisit.h"
 #include "sitebook/SiteBookRecords.h"
 #include "sitebook/SiteBookView.h"
 
@@ -35,7 +36,9 @@ public:
     static constexpr const char* kShowBackupName = "siteBookShowBackup";
     static constexpr const char* kProblemName = "siteBookProblem";
 
-    SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl, QWidget* parent = nullptr);
+    // `writeReport` writes the service report file the user chooses.
+    SiteBookDlg(WindowPrompts& prompts, Clock& clock, UrlOpener openUrl, VisitReportWriter writeReport,
+                QWidget* parent = nullptr);
 
     // Reads `book` afresh (null: no book known, an empty list); the first installation is chosen.
     void Show(std::shared_ptr<SiteBook> book);
@@ -53,6 +56,7 @@ private:
     WindowPrompts& prompts_;
     Clock& clock_;
     UrlOpener openUrl_;
+    VisitReportWriter writeReport_;
     std::shared_ptr<SiteBook> book_;
     std::vector<InstallationSummary> installations_;
     std::vector<SiteBookInstallationRow> installationRows_;

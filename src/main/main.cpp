@@ -19,6 +19,7 @@
 #include "service/CProgrammUpdate.h"
 #include "base/Clock.h"
 #if QUORFW_DESKTOP_WINDOW
+#include "cli/ServiceReportFile.h"
 #include "gui/DesktopWindow.h"
 #endif
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         std::cerr << "quorfwupdate: " << error << '\n';
         return kExitUsage;
     }
-    return RunDesktopWindow(argc, argv, DesktopWindowSetup{settings, context.env, clock, *hub, context.baudRateFile});
+    return RunDesktopWindow(argc, argv, DesktopWindowSetup{settings, context.env, clock, *hub, context.baudRateFile, WriteServiceReportFile});
 #else
     std::cerr << "quorfwupdate: this build has no window; use a command:\n" << CliUsage();
     return kExitUsage;

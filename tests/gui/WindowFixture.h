@@ -29,6 +29,7 @@
 #include "bus/ConverterHub.h"
 #include "bus/Transport.h"
 #include "base/Clock.h"
+#include "cli/ServiceReportFile.h"
 #include "gui/CModuleUpdate2Dlg.h"
 #include "gui/WindowPrompts.h"
 #include "sim/SimConverter.h"
@@ -223,7 +224,8 @@ public:
                                                                     openedUrls.push_back(url);
                                                                     return true;
                                                                 },
-                                                                programFolder(), siteBook, siteBookReader});
+                                                                programFolder(), siteBook, siteBookReader,
+                                                                WriteServiceReportFile});
         dlg->show();
         return *dlg;
     }

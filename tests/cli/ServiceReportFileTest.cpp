@@ -7,7 +7,7 @@
 
 #include "base/UiStringIds.h"
 #include "base/UiStrings.h"
-#include "reportpdf/ServiceReportFile.h"
+#include "cli/ServiceReportFile.h"
 #include "tests/support/BuiltTexts.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchFolder.h"

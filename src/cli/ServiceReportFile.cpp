@@ -1,4 +1,4 @@
-#include "reportpdf/ServiceReportFile.h"
+#include "cli/ServiceReportFile.h"
 
 #include <QBuffer>
 #include <QFont>
